@@ -1,0 +1,54 @@
+# The two commands of the README: `make demo` and `make test`. Both install
+# the Debian packages they need when run as root.
+SHELL := /bin/bash
+BUILD ?= build
+SAN_BUILD ?= build-sanitize
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+PACKAGES := cmake make g++ pkg-config libsimpleini-dev libjpeg62-turbo-dev libpng-dev \
+            libtiff-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
+
+.PHONY: all deps build test test-plain test-sanitize demo clean
+
+all: build
+
+deps:
+	@missing=""; for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "installing:$$missing"; \
+	    export DEBIAN_FRONTEND=noninteractive; \
+	    apt-get update -qq && apt-get install -y -qq --no-install-recommends $$missing; \
+	  else \
+	    echo "missing Debian packages:$$missing"; \
+	    echo "run 'make deps' as root, or: sudo apt-get install$$missing"; exit 1; \
+	  fi; \
+	fi
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS)
+
+test-plain: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+test-sanitize: deps
+	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DRADX_SANITIZE=ON -DRADX_BUILD_BENCH=OFF
+	cmake --build $(SAN_BUILD) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS)
+
+test: test-plain test-sanitize
+
+demo: build
+	@if [ -x $(BUILD)/bin/radx ]; then \
+	  $(BUILD)/bin/radx sample -o samples/ && $(BUILD)/bin/radx batch samples/ -o out/ && \
+	  echo "samples in samples/, renderings, temperature maps and summaries in out/"; \
+	else \
+	  ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -R Smoke; \
+	fi
+
+clean:
+	rm -rf $(BUILD) $(SAN_BUILD)

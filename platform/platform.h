@@ -1,0 +1,38 @@
+// The only door to the operating system for the libraries: dynamic loading,
+// the module's own path, thread and process ids and the local clock. Callers
+// speak in these words and never include an OS header themselves.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+namespace platform {
+
+// The full path of the shared object that contains `address` (an exported
+// function of that object), or an empty string with `error` set.
+std::string module_path(const void *address, int *error);
+
+struct load_result {
+    void *module = nullptr;   // null on failure
+    int error = 0;            // numeric code, 0 on success
+    std::string text;         // the loader's own explanation
+};
+
+// Loads a library by full path; its own dependencies are found beside it
+// through the run path the plug-ins are built with.
+load_result load_library(const std::string &path);
+
+// Address of an exported symbol, or null.
+void *symbol(void *module, const char *name);
+
+// The operating system's numeric id of the calling thread.
+uint64_t thread_id();
+
+// The id of this process.
+uint32_t process_id();
+
+// Broken-down local time of `t`.
+std::tm local_time(std::time_t t);
+
+}  // namespace platform

@@ -1,0 +1,50 @@
+// POSIX side of the platform layer. dlerror() has no number, so the error
+// code of a failed load is errno when the loader set one, else 1.
+#include "platform.h"
+
+#include <dlfcn.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace platform {
+
+std::string module_path(const void *address, int *error) {
+    Dl_info info{};
+    if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) {
+        if (error != nullptr) *error = 1;
+        return {};
+    }
+    if (error != nullptr) *error = 0;
+    return info.dli_fname;
+}
+
+load_result load_library(const std::string &path) {
+    load_result r;
+    errno = 0;
+    r.module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (r.module == nullptr) {
+        r.error = errno != 0 ? errno : 1;
+        const char *text = dlerror();
+        r.text = text != nullptr ? text : "";
+    }
+    return r;
+}
+
+void *symbol(void *module, const char *name) {
+    if (module == nullptr || name == nullptr) return nullptr;
+    return dlsym(module, name);
+}
+
+uint64_t thread_id() { return static_cast<uint64_t>(syscall(SYS_gettid)); }
+
+uint32_t process_id() { return static_cast<uint32_t>(getpid()); }
+
+std::tm local_time(std::time_t t) {
+    std::tm out{};
+    localtime_r(&t, &out);
+    return out;
+}
+
+}  // namespace platform
