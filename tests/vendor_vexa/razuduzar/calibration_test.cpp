@@ -180,7 +180,8 @@ TEST(KeBe, FromNucTableRefusals) {
         EXPECT_EQ(calculate_org_KE_and_BE_with_nuc_t(&first, flat.data(), 1, &out), -1);
         EXPECT_EQ(calculate_new_KE_and_BE_with_nuc_t(&fresh, flat.data(), 1, &out), -1);
     });
-    EXPECT_TRUE(contains(log, "reverse calculate NUC value failed")) << log;
+    EXPECT_TRUE(contains(log, "/calculate_org_KE_and_BE_with_nuc_t] reverse calculate NUC value failed\n")) << log;
+    EXPECT_TRUE(contains(log, "/calculate_new_KE_and_BE_with_nuc_t] reverse calculate NUC value failed\n")) << log;
     const env_param hot{64, 100, 500, 290};
     log = irtemp_output(1, [&] { EXPECT_EQ(calculate_org_KE_and_BE_with_nuc_t(&hot, table.data(), 1, &out), -1); });
     EXPECT_TRUE(contains(log, "Ta or Tu is invalid in high gain mode")) << log;
