@@ -34,16 +34,18 @@ RADX_STATUS_t record(int32_t slot, void *ctx, const void *arg, int64_t value) {
     return statuses[slot].load();
 }
 
+// Records the new context, so that tests can follow it into later slots.
 RADX_STATUS_t t_create(const uint8_t *data, int32_t size, void **ctx) {
-    const RADX_STATUS_t status = record(0, nullptr, data, size);
-    if (status != RADX_SUCCESS) {
+    if (statuses[0].load() != RADX_SUCCESS) {
+        const RADX_STATUS_t status = record(0, nullptr, data, size);
         // Junk the front library must discard.
         *ctx = reinterpret_cast<void *>(uintptr_t{0x1});
         return status;
     }
-    *ctx = new context;
+    auto *c = new context;
     ++live;
-    return RADX_SUCCESS;
+    *ctx = c;
+    return record(0, c, data, size);
 }
 
 RADX_STATUS_t t_destroy(void *ctx) {
@@ -83,12 +85,7 @@ RADX_STATUS_t t_set_pseudo_color(void *ctx, RADX_PSEUDO_COLOR_t color) { return 
 RADX_STATUS_t t_get_pseudo_color_lut(RADX_PSEUDO_COLOR_LUT_t *lut) { return record(21, nullptr, lut, 0); }
 void t_set_verbose_level(RADX_VERBOSE_LEVEL_t level) { record(22, nullptr, nullptr, level); }
 
-}  // namespace
-
-extern "C" {
-
-#ifndef TEST_PLUGIN_NO_GET_API
-RADX_EXPORT RADX_STATUS_t radx_vendor_get_api(RADX_VENDOR_API_t *api) {
+RADX_STATUS_t fill_table(RADX_VENDOR_API_t *api) {
     if (api == nullptr) return RADX_ERROR_NULL_POINTER;
 #ifdef TEST_PLUGIN_GET_API_STATUS
     return TEST_PLUGIN_GET_API_STATUS;
@@ -123,6 +120,16 @@ RADX_EXPORT RADX_STATUS_t radx_vendor_get_api(RADX_VENDOR_API_t *api) {
 #endif
     return RADX_SUCCESS;
 }
+
+}  // namespace
+
+extern "C" {
+
+// The variant without the export keeps the table under another name.
+#ifndef TEST_PLUGIN_NO_GET_API
+RADX_EXPORT RADX_STATUS_t radx_vendor_get_api(RADX_VENDOR_API_t *api) { return fill_table(api); }
+#else
+RADX_EXPORT RADX_STATUS_t radx_vendor_get_api_elsewhere(RADX_VENDOR_API_t *api) { return fill_table(api); }
 #endif
 
 RADX_EXPORT void test_plugin_reset(void) {
