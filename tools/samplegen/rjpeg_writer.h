@@ -14,16 +14,13 @@ using bytes = std::vector<uint8_t>;
 
 enum class byte_order { little, big };
 
-// How an ASCII EXIF value is stored: inline in the 4-byte value field when
-// it fits (count <= 4), or always at an offset.
-enum class string_storage { automatic, offset };
-
 // How PixelXDimension / PixelYDimension are stored.
 enum class dimension_type { long_type, short_type };
 
+// ASCII values of 4 bytes or fewer (NUL included) sit in the entry's own
+// value field, as TIFF requires; longer ones at an offset.
 struct exif_options {
     byte_order order = byte_order::little;
-    string_storage strings = string_storage::automatic;
     dimension_type dimensions = dimension_type::long_type;
     bool nul_terminate = true;    // count includes a trailing NUL
     bool with_exif_ifd = true;    // write the Exif IFD holding the dimensions
@@ -41,6 +38,9 @@ public:
 
     // A raw APP1 payload (for example XMP) placed before the EXIF block.
     rjpeg_writer &app1_before_exif(const bytes &payload);
+
+    // Puts a JFIF APP0 segment first, right after SOI (before any APP1).
+    rjpeg_writer &jfif_first();
 
     // Appends APPn (n = 0..15) carrying `payload`; a payload longer than
     // max_segment_payload is split over consecutive segments of the same
@@ -60,8 +60,8 @@ public:
     rjpeg_writer &preview_gray(uint32_t width, uint32_t height, const bytes &pixels);
     rjpeg_writer &preview_rgb(uint32_t width, uint32_t height, const bytes &pixels);
 
-    // The whole file. Segment order: SOI, APP1 segments given with
-    // app1_before_exif, the EXIF APP1, the APPn segments in call order, then
+    // The whole file. Segment order: SOI, the JFIF APP0 when asked for, APP1
+    // segments given with app1_before_exif, the EXIF APP1, the APPn segments in call order, then
     // the encoded picture without its own SOI and APP0.
     bytes build() const;
 
@@ -72,6 +72,7 @@ private:
         bool verbatim = false;
         uint16_t length_field = 0;
     };
+    bool jfif_first_ = false;
     std::vector<bytes> pre_exif_;
     bytes exif_payload_;
     bool has_exif_ = false;
