@@ -213,6 +213,8 @@ TEST(EnhanceCorrection, FirstLookupRowColumnAndTau) {
         // 16000 - 40 x 38 - 20 x 78.
         {64, 1100.0f, 300.0f, 41, 78, 12920, "new layout, last row"},
         {64, 100.0f, 1.0f, 5, 15, 15620, "new layout, inside"},
+        // Just short of 1000 m the new axis has no next column either.
+        {64, 100.0f, 999.9995f, 5, 87, 14180, "new layout, last column"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.why);
