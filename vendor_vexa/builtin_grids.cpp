@@ -40,11 +40,11 @@ constexpr row40 g1_row7 = {16384, 16190, 16000, 15818, 15650, 15499, 15369, 1525
 // rows 21..55 at columns 0, 1, 15, 27 and 39. The rest is built so that
 // every known value holds exactly and each row keeps the shape of a G1 row:
 //  - along a row, the loss 16384 - tau between two known columns a < b
-//    follows the loss of a G1 template row, scaled so that both ends land
-//    on the known values (piecewise-linear rescaling of the template's
-//    loss). Rows 0..3 take G1 row 0 as template, rows 10 and 21..55 G1's
-//    hottest row, so G0 falls with distance as G1 does, small rises
-//    included;
+//    follows the loss of G1's hottest row (rows 7..55), scaled so that both
+//    ends land on the known values (piecewise-linear rescaling of the
+//    template's loss). The template falls steadily, so G0's known rows
+//    fall with distance as G1's do; the template's shape is kept without
+//    G1's small rises, which a rescaling would have magnified;
 //  - rows 4..9 and 11..20 interpolate linearly, column by column, between
 //    the known rows around them (3 and 10, 10 and 21);
 //  - columns 40..63 repeat column 39, as in G1.
@@ -98,7 +98,7 @@ constexpr grid make_g1() {
 }
 
 constexpr grid make_g0() {
-    const row40 cool = rescale(g1_row0, g0_row0_known);
+    const row40 cool = rescale(g1_row7, g0_row0_known);
     const row40 mid = rescale(g1_row7, g0_row10_known);
     const row40 hot = rescale(g1_row7, g0_row21_known);
     grid g{};
