@@ -5,8 +5,11 @@
 #include "catalogue.h"
 
 // Narrow characters only: CSimpleIniA is the same class under every
-// converter, and this one needs no Unicode library beside the header.
+// converter, and this one needs no Unicode library. The templates are
+// instantiated here (hidden, like the rest of libradx) rather than taken
+// from Debian's shared build, which drags ICU in for the wide classes.
 #define SI_NO_CONVERSION
+#define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 
 #include <cstdio>

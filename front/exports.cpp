@@ -11,8 +11,10 @@
 namespace radx::front {
 
 state &process_state() {
-    // The module path is looked up from one of our own exports.
-    static state instance(reinterpret_cast<const void *>(&radx_create_from_rjpeg));
+    // The list lies beside the module that holds this code. A hidden symbol
+    // is used for the lookup: an exported one may be interposed by another
+    // copy of the library loaded into the same process.
+    static state instance(reinterpret_cast<const void *>(&process_state));
     return instance;
 }
 
