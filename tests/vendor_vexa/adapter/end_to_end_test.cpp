@@ -30,7 +30,7 @@ TEST(EndToEnd, EverySampleOpensRendersStretchesAndMeasures) {
         EXPECT_EQ(radx_measure_ex(h, celsius.data(), static_cast<int32_t>(pixels * 4)), 0);
         RADX_COLOR_BAR_t bar{};
         EXPECT_EQ(radx_get_color_bar_adaptive_params(h, &bar), 0);
-        EXPECT_LT(bar.low, bar.high);
+        EXPECT_LT(float{bar.low}, float{bar.high});
         const RADX_COLOR_BAR_t manual{1, 40.0f, 0.0f};
         EXPECT_EQ(radx_set_color_bar(h, &manual), 0);
         EXPECT_EQ(radx_process(h, rgb.data(), static_cast<int32_t>(rgb.size())), 0);
