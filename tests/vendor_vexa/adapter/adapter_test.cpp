@@ -701,3 +701,32 @@ TEST(Logging, VerboseLevelsAndTheLineFormat) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Logging, CreateAndDestroyNameThemselves) {
+    const bytes file = small_file();
+    testing::internal::CaptureStdout();
+    api().set_verbose_level(RADX_VERBOSE_LEVEL_DETAIL);
+    void *ctx = nullptr;
+    const int32_t rc = api().create_from_rjpeg(file.data(), static_cast<int32_t>(file.size()), &ctx);
+    if (ctx != nullptr) api().destroy(ctx);
+    api().set_verbose_level(RADX_VERBOSE_LEVEL_NONE);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(rc, 0);
+    const struct {
+        const char *pattern;
+    } lines[] = {
+        {R"(\[ID\]\[\d+\]\[create_from_rjpeg\]\[\d+\] start\n)"},
+        {R"(\[IE\]\[\d+\]\[create_from_rjpeg\]\[\d+\] create handle:0x[0-9a-f]+\n)"},
+        {R"(\[IE\]\[\d+\]\[create_from_rjpeg\]\[\d+\] irtemp_version:razuduzar 0\.9\.1\n)"},
+        {R"(\[IE\]\[\d+\]\[create_from_rjpeg\]\[\d+\] irproc_version:zevaroravira-velto 0\.9\.2 beta2\n)"},
+        {R"(\[IE\]\[\d+\]\[create_from_rjpeg\]\[\d+\] irparse_version:duzevivize 0\.3\.1\n)"},
+        {R"(\[ID\]\[\d+\]\[app4_data_extract\]\[\d+\] end\n)"},
+        {R"(\[ID\]\[\d+\]\[create_from_rjpeg\]\[\d+\] end\n)"},
+        {R"(\[IE\]\[\d+\]\[destroy\]\[\d+\] delete handle:0x[0-9a-f]+\n)"},
+    };
+    for (const auto &l : lines) EXPECT_TRUE(std::regex_search(out, std::regex(l.pattern))) << l.pattern << "\n" << out;
+}
+
+}  // namespace
