@@ -98,8 +98,10 @@ int32_t mx4420_isp_run(const isp_input &input, isp_setting &setting, const uint1
         chain.push_back(std::move(node));
     }
 
+    // The map is held under the same bound as a working image.
     const size_t pixels = size_t{setting.width} * setting.height;
-    std::unique_ptr<uint8_t[]> map(new (std::nothrow) uint8_t[pixels]());
+    std::unique_ptr<uint8_t[]> map;
+    if (pixels <= max_image_bytes / sizeof(double)) map.reset(new (std::nothrow) uint8_t[pixels]());
     if (!map) {
         ISP_LOG(log::E, "mx4420_isp_run", "malloc failed error");
         return status_failed;
