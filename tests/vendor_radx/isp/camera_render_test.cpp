@@ -94,17 +94,20 @@ TEST(CameraRender, AdaptiveRangeInDegreesAfterAnAutomaticRun) {
     ASSERT_EQ(cam->set_color_bar({0, 35.0f, 29.0f}), 0);
     ASSERT_EQ(cam->process(rgb.data(), 48), 0);
     ASSERT_EQ(cam->get_color_bar_adaptive_params(bar), 0);
+    // The record is packed: read its floats by value.
+    const float low = bar.low, high = bar.high;
     EXPECT_EQ(bar.manual_enable, 0);
-    EXPECT_EQ(bar.low, 201 / 10.0f);
-    EXPECT_EQ(bar.high, 202 / 10.0f);
+    EXPECT_EQ(low, 201 / 10.0f);
+    EXPECT_EQ(high, 202 / 10.0f);
 
     // The stretch reports the same range.
     RADX_COLOR_BAR_t again{};
     std::vector<float> floats(16);
     ASSERT_EQ(cam->process_strech(floats.data(), 64), 0);
     ASSERT_EQ(cam->get_color_bar_adaptive_params(again), 0);
-    EXPECT_EQ(again.low, bar.low);
-    EXPECT_EQ(again.high, bar.high);
+    const float again_low = again.low, again_high = again.high;
+    EXPECT_EQ(again_low, low);
+    EXPECT_EQ(again_high, high);
     for (float v : floats) {
         EXPECT_GE(v, 0.0f);
         EXPECT_LE(v, 255.99609375f);
