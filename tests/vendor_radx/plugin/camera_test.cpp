@@ -169,13 +169,13 @@ TEST_P(BothClasses, Defaults) {
     RADX_ISOTHERM_t iso{};
     ASSERT_EQ(api.get_isotherm(img.ctx(), &iso), 0);
     EXPECT_EQ(iso.enable, 0);
-    EXPECT_EQ(iso.high, 34.0f);
-    EXPECT_EQ(iso.low, 30.0f);
+    EXPECT_EQ(+iso.high, 34.0f);
+    EXPECT_EQ(+iso.low, 30.0f);
     RADX_COLOR_BAR_t bar{};
     ASSERT_EQ(api.get_color_bar(img.ctx(), &bar), 0);
     EXPECT_EQ(bar.manual_enable, 0);
-    EXPECT_EQ(bar.high, 35.0f);
-    EXPECT_EQ(bar.low, 29.0f);
+    EXPECT_EQ(+bar.high, 35.0f);
+    EXPECT_EQ(+bar.low, 29.0f);
     RADX_ENHANCEMENT_PARAMS_t e{};
     ASSERT_EQ(api.get_enhancement_params(img.ctx(), &e), 0);
     EXPECT_EQ(e.brightness, 50);
@@ -243,8 +243,8 @@ TEST_P(BothClasses, SettersRefuseAndKeepTheirValues) {
         RADX_ISOTHERM_t got{};
         ASSERT_EQ(a.get_isotherm(c, &got), 0);
         EXPECT_EQ(got.enable, 1);
-        EXPECT_EQ(got.high, 40.0f);
-        EXPECT_EQ(got.low, 20.5f);
+        EXPECT_EQ(+got.high, 40.0f);
+        EXPECT_EQ(+got.low, 20.5f);
     }
     const RADX_COLOR_BAR_t bars[] = {{1, 25.0f, 25.0f}, {1, nan, 1.0f}, {0, 1.0f, inf}, {1, -4000.0f, -5000.0f}};
     for (const auto &r : bars) {
@@ -252,8 +252,8 @@ TEST_P(BothClasses, SettersRefuseAndKeepTheirValues) {
         RADX_COLOR_BAR_t got{};
         ASSERT_EQ(a.get_color_bar(c, &got), 0);
         EXPECT_EQ(got.manual_enable, 1);
-        EXPECT_EQ(got.high, 60.0f);
-        EXPECT_EQ(got.low, -10.2f) << "stored in tenths, truncated";
+        EXPECT_EQ(+got.high, 60.0f);
+        EXPECT_EQ(+got.low, -10.2f) << "stored in tenths, truncated";
     }
     // Disabled records are stored without the order check.
     const RADX_ISOTHERM_t off{0, 10.0f, 20.0f};
@@ -261,8 +261,8 @@ TEST_P(BothClasses, SettersRefuseAndKeepTheirValues) {
     RADX_ISOTHERM_t got_iso{};
     ASSERT_EQ(a.get_isotherm(c, &got_iso), 0);
     EXPECT_EQ(got_iso.enable, 0);
-    EXPECT_EQ(got_iso.high, 10.0f);
-    EXPECT_EQ(got_iso.low, 20.0f);
+    EXPECT_EQ(+got_iso.high, 10.0f);
+    EXPECT_EQ(+got_iso.low, 20.0f);
 
     for (const int32_t bad : {-1, 10, 1000}) EXPECT_EQ(a.set_pseudo_color(c, bad), RADX_ERROR_INVALID_PARAM);
     EXPECT_EQ(a.set_pseudo_color(c, 9), 0);

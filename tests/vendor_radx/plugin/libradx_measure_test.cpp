@@ -96,9 +96,9 @@ TEST(LibradxNative, AdaptiveRangeAfterParameterChange) {
         ASSERT_EQ(radx_process(img.h, rgb.data(), static_cast<int32_t>(rgb.size())), 0);
         ASSERT_EQ(radx_get_color_bar_adaptive_params(img.h, &bar), 0);
         EXPECT_EQ(bar.manual_enable, 0);
-        EXPECT_LT(bar.low, bar.high);
-        EXPECT_GT(bar.low, -25.0f);
-        EXPECT_LT(bar.high, 155.0f);
+        EXPECT_LT(+bar.low, +bar.high);
+        EXPECT_GT(+bar.low, -25.0f);
+        EXPECT_LT(+bar.high, 155.0f);
         const RADX_MEASUREMENT_PARAMS_t m{10.0f, 60.0f, 0.9f, 20.0f};
         ASSERT_EQ(radx_set_measurement_params(img.h, &m), 0);
         EXPECT_EQ(radx_get_color_bar_adaptive_params(img.h, &bar), f.kind == "class-d" ? RADX_ERROR_NOT_READY : 0);
