@@ -450,8 +450,39 @@ TEST(ClassG, RawBlockLongerThanTheImage) {
     EXPECT_EQ(g.api().get_original_raw(g.ctx(), raw.data(), 64 * 48 * 2), 0);
     EXPECT_EQ(raw[0], 4900);
     std::vector<uint8_t> rgb(64 * 48 * 3);
-    const int32_t status = g.api().process(g.ctx(), rgb.data(), static_cast<int32_t>(rgb.size()));
-    EXPECT_NE(status, RADX_ERROR_SIZE);
+    EXPECT_EQ(g.api().process(g.ctx(), rgb.data(), static_cast<int32_t>(rgb.size())), 0);
+}
+
+TEST(ClassD, FailedRebuildLeavesNoTable) {
+    // Emissivity 0.10 before a 500 degC background: even the hottest curve
+    // entry (154.7 degC) radiates less than the 90 % reflected part, so
+    // every count reads 0 K and the range is empty.
+    opened d(class_d_file());
+    ASSERT_EQ(d.status(), 0);
+    const auto &a = d.api();
+    std::vector<uint8_t> rgb(n_d * 3);
+    ASSERT_EQ(a.process(d.ctx(), rgb.data(), static_cast<int32_t>(rgb.size())), 0);
+    const RADX_MEASUREMENT_PARAMS_t glare{5.0f, 70.0f, 0.1f, 500.0f};
+    EXPECT_EQ(a.set_measurement_params(d.ctx(), &glare), RADX_ERROR_CURVE);
+    std::vector<float> strech(n_d);
+    EXPECT_EQ(a.process(d.ctx(), rgb.data(), static_cast<int32_t>(rgb.size())), RADX_ERROR_CURVE);
+    EXPECT_EQ(a.process_strech(d.ctx(), strech.data(), static_cast<int32_t>(n_d * 4)), RADX_ERROR_CURVE);
+    RADX_COLOR_BAR_t bar{};
+    EXPECT_EQ(a.get_color_bar_adaptive_params(d.ctx(), &bar), RADX_ERROR_CURVE);
+    const RADX_MEASUREMENT_PARAMS_t fine{5.0f, 70.0f, 0.1f, 23.0f};
+    EXPECT_EQ(a.set_measurement_params(d.ctx(), &fine), 0);
+    EXPECT_EQ(a.process(d.ctx(), rgb.data(), static_cast<int32_t>(rgb.size())), 0);
+}
+
+TEST(ClassD, EmptyTemperatureRangeRefusesTheFile) {
+    // KJ 0 makes every count read DB / 10: no range, no table, no image.
+    auto cal = hand_d();
+    cal.kj = 0;
+    const bytes file = class_d_file(cal);
+    void *ctx = nullptr;
+    EXPECT_EQ(radx::test::loaded_plugin().api.create_from_rjpeg(file.data(), static_cast<int32_t>(file.size()), &ctx),
+              RADX_ERROR_ALLOC);
+    EXPECT_EQ(ctx, nullptr);
 }
 
 TEST(Logging, TraceLinesOnlyWhenVerbose) {
