@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "plugin_fixture.h"
@@ -438,6 +439,33 @@ TEST(ClassG, HandWorkedTemperatures) {
     EXPECT_EQ(tenths[64 * 48 - 1], 373);
     EXPECT_EQ(celsius[0], 24.8f);
     EXPECT_EQ(celsius[64 * 48 - 1], 37.3f);
+}
+
+TEST(ClassG, TwoHandlesMeasureOnTwoThreads) {
+    // The engine keeps its state per call: two images measured at once
+    // read exactly as when measured one after the other.
+    samples::class_g_calibration warm;
+    warm.temp_1 = 2000;   // a different E term on the second image
+    opened a(class_g_file(64, 48)), b(class_g_file(64, 48, warm));
+    ASSERT_EQ(a.status(), 0);
+    ASSERT_EQ(b.status(), 0);
+    std::vector<int16_t> alone_a(64 * 48), alone_b(64 * 48);
+    ASSERT_EQ(a.api().measure(a.ctx(), alone_a.data(), 64 * 48 * 2), 0);
+    ASSERT_EQ(b.api().measure(b.ctx(), alone_b.data(), 64 * 48 * 2), 0);
+    ASSERT_NE(alone_a, alone_b);
+    auto worker = [](const opened &img, const std::vector<int16_t> &want, int *mismatches) {
+        std::vector<int16_t> got(64 * 48);
+        for (int round = 0; round < 50; ++round) {
+            if (img.api().measure(img.ctx(), got.data(), 64 * 48 * 2) != 0 || got != want) ++*mismatches;
+        }
+    };
+    int bad_a = 0, bad_b = 0;
+    std::thread ta(worker, std::cref(a), std::cref(alone_a), &bad_a);
+    std::thread tb(worker, std::cref(b), std::cref(alone_b), &bad_b);
+    ta.join();
+    tb.join();
+    EXPECT_EQ(bad_a, 0);
+    EXPECT_EQ(bad_b, 0);
 }
 
 TEST(ClassG, RawBlockLongerThanTheImage) {
