@@ -94,6 +94,11 @@ TEST(Create, RefusesBadInput) {
                                              .app(3, samples::curve_payload(samples::native_curve()))
                                              .app(4, bytes(140000, 0))
                                              .build()},
+        {"class-G count gain 0", [] {
+             samples::class_g_calibration cal;
+             cal.count_gain = 0;
+             return class_g_file(64, 48, cal);
+         }()},
         {"class-D raw smaller than 640 x 512",
          samples::class_d_file(samples::class_d_header(hand_d()), bytes(100, 0),
                                samples::curve_payload(samples::native_curve()))},
