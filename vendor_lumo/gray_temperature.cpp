@@ -27,7 +27,10 @@ int32_t wrap_add(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
-double fourth_power(double k) { return std::pow(k, 4.0); }
+// Below absolute zero the fourth power would turn a reading positive again
+// (an extreme paramline offset, or a bar placed at -300 degC): such a
+// temperature is taken as 0 K.
+double fourth_power(double k) { return k > 0.0 ? std::pow(k, 4.0) : 0.0; }
 
 double fourth_root(double radicand) { return radicand > 0.0 ? std::pow(radicand, 0.25) : 0.0; }
 
@@ -129,7 +132,7 @@ float count_to_celsius(int16_t count, const conversion &c) {
     return ((t + corr) * c.scale / 100 + c.offset) / 10;
 }
 
-int16_t celsius_to_count(float celsius, const conversion &c) {
+int32_t inverse_apparent_tenths(float celsius, const conversion &c) {
     const float t10 = celsius * 10;
     const int32_t tenths = t10 >= inverse_tenths_limit    ? inverse_tenths_limit
                            : t10 > -inverse_tenths_limit ? static_cast<int32_t>(t10)
@@ -141,12 +144,19 @@ int16_t celsius_to_count(float celsius, const conversion &c) {
         const int32_t w2 = static_cast<int32_t>(std::sqrt(radicand) - high_term_half);
         if (w2 > 1550) w = w2;
     }
+    // The forward direction applies the emissivity below 100, this one below
+    // 98; kept as the camera does it.
     if (c.emissivity < 98) {
         const double tm = (w + kelvin_offset_tenths) / 10.0;
         const double tb4 = fourth_power(c.background_k);
         const double radicand = ((fourth_power(tm) - tb4) * (c.emissivity + 1) + 100 * tb4) / 100;
         w = static_cast<int32_t>(10 * fourth_root(radicand) - kelvin_offset_tenths);
     }
+    return w;
+}
+
+int16_t celsius_to_count(float celsius, const conversion &c) {
+    const int32_t w = inverse_apparent_tenths(celsius, c);
     const int32_t d = w - c.temperature_offset;
     int32_t u = curve_index_max;
     for (int32_t i = 0; i <= curve_index_max; ++i) {

@@ -81,6 +81,11 @@ float high_temperature_term(int16_t t_tenths);
 
 float count_to_celsius(int16_t count, const conversion &c);
 
+// Steps of the inverse before the table search: the apparent reading W in
+// tenths for a temperature in degC (scale and offset, the 0.95 term, the
+// emissivity). Temperatures are saturated at +-100000 degC first.
+int32_t inverse_apparent_tenths(float celsius, const conversion &c);
+
 // Temperature to count. A temperature above the table maps to index 16383.
 // Needs c.coeff.gain != 0.
 int16_t celsius_to_count(float celsius, const conversion &c);

@@ -112,13 +112,10 @@ def curve(values, flat_below, flat_from):
         t[i] = first
     for i in range(flat_from, CURVE_SIZE):
         t[i] = last
-    # The ramp leaves both flat ends exactly where the family says.
-    t[flat_below] = max(t[flat_below], first + 1)
-    t[flat_from - 1] = min(t[flat_from - 1], last - 1)
-    for i in range(flat_below + 1, flat_from):
-        t[i] = max(t[i], t[i - 1])
-    for i in range(flat_from - 2, flat_below - 1, -1):
-        t[i] = min(t[i], t[i + 1])
+    # The ramp leaves both flat ends exactly where the family says: clamping
+    # a monotone sequence keeps it monotone.
+    for i in range(flat_below, flat_from):
+        t[i] = min(max(t[i], first + 1), last - 1)
     for x, y in zip(TELLING_INDEX, values):
         assert t[x] == y, (x, t[x], y)
     assert all(t[i] <= t[i + 1] for i in range(CURVE_SIZE - 1))
