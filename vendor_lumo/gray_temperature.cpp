@@ -170,6 +170,11 @@ int16_t celsius_to_count(float celsius, const conversion &c) {
     return static_cast<int16_t>(count < 0 ? 0 : (count > curve_index_max ? curve_index_max : count));
 }
 
+int16_t rounded_tenths(float celsius) {
+    const float tenths = std::round(10 * celsius);
+    return static_cast<int16_t>(tenths >= 32767.0f ? 32767.0f : (tenths <= -32768.0f ? -32768.0f : tenths));
+}
+
 int32_t convertgray2temper(const int16_t *counts, const uint8_t *paramline, size_t paramline_size, size_t n,
                            const lumo_measure_param &mp, float *out_celsius) {
     conversion c;

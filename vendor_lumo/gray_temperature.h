@@ -90,6 +90,10 @@ int32_t inverse_apparent_tenths(float celsius, const conversion &c);
 // Needs c.coeff.gain != 0.
 int16_t celsius_to_count(float celsius, const conversion &c);
 
+// round(10 * celsius) half away from zero, saturated to 16 bits (an extreme
+// paramline offset can push a reading past them). Not for NaN.
+int16_t rounded_tenths(float celsius);
+
 // Batch forms; return 0 or the negative code of prepare_conversion (and -1
 // for a zero gain in the inverse direction). Outputs are written only on success.
 int32_t convertgray2temper(const int16_t *counts, const uint8_t *paramline, size_t paramline_size, size_t n,

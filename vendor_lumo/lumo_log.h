@@ -25,3 +25,9 @@ void write(int32_t level, const char *function, unsigned line, const char *forma
     do {                                                                               \
         if (::lumo::log::enabled()) ::lumo::log::write(level_, __func__, __LINE__, __VA_ARGS__); \
     } while (0)
+
+// For code inside a lambda, whose own __func__ is "operator()".
+#define LUMO_LOG_IN(function_, level_, ...)                                           \
+    do {                                                                               \
+        if (::lumo::log::enabled()) ::lumo::log::write(level_, function_, __LINE__, __VA_ARGS__); \
+    } while (0)

@@ -57,25 +57,29 @@ RADX_STATUS_t guarded(const char *function, F &&body) {
 
 bool finite(float v) { return std::isfinite(v); }
 
-RADX_STATUS_t lumo_create_from_rjpeg(const uint8_t *data, int32_t size, void **ctx) {
+// Named as the slots are, so that log lines carry the operation name.
+namespace slot {
+
+RADX_STATUS_t create_from_rjpeg(const uint8_t *data, int32_t size, void **ctx) {
     NULL_CHECK(data, ctx);
-    return guarded(__func__, [&]() -> RADX_STATUS_t {
+    const char *name = __func__;
+    return guarded(name, [&]() -> RADX_STATUS_t {
         // The size bounds every read of the parse; a negative one reads nothing.
         const size_t bytes = size > 0 ? static_cast<size_t>(size) : 0;
         auto state = std::make_unique<image_state>();
         rjpeg_blocks blocks;
         const RADX_STATUS_t s = read_exif_data(data, bytes, blocks);
         if (s != RADX_SUCCESS) return s;
-        LUMO_LOG(log::I, "read exif data success");
+        LUMO_LOG_IN(name, log::I, "read exif data success");
         state->raw = std::move(blocks.raw);
         state->paramline = std::move(blocks.paramline);
         state->extra = std::move(blocks.extra);
         const uint8_t *p = state->paramline.data();
         // Cameras store indices beyond the ten palettes; keep them on the last.
         state->palette = std::min<int32_t>(paramline_u16(p, paramline_at::palette), palette_count - 1);
-        LUMO_LOG(log::D, "current palette index:%d", state->palette);
-        LUMO_LOG(log::D, "image width:%d", frame_width);
-        LUMO_LOG(log::D, "image height:%d", frame_height);
+        LUMO_LOG_IN(name, log::D, "current palette index:%d", state->palette);
+        LUMO_LOG_IN(name, log::D, "image width:%d", frame_width);
+        LUMO_LOG_IN(name, log::D, "image height:%d", frame_height);
         state->rgb.assign(size_t{frame_pixels} * 3, 0);
         state->measure.emissivity = paramline_u16(p, paramline_at::emissivity);
         state->measure.humidity = paramline_u16(p, paramline_at::humidity);
@@ -86,13 +90,13 @@ RADX_STATUS_t lumo_create_from_rjpeg(const uint8_t *data, int32_t size, void **c
     });
 }
 
-RADX_STATUS_t lumo_destroy(void *ctx) {
+RADX_STATUS_t destroy(void *ctx) {
     NULL_CHECK(ctx);
     delete state_of(ctx);
     return RADX_SUCCESS;
 }
 
-RADX_STATUS_t lumo_get_rjpeg_version(void *ctx, RADX_RJPEG_VERSION_t *version) {
+RADX_STATUS_t get_rjpeg_version(void *ctx, RADX_RJPEG_VERSION_t *version) {
     NULL_CHECK(ctx, version);
     const uint8_t *p = state_of(ctx)->paramline.data();
     const uint32_t v = paramline_u16(p, paramline_at::version);
@@ -100,13 +104,13 @@ RADX_STATUS_t lumo_get_rjpeg_version(void *ctx, RADX_RJPEG_VERSION_t *version) {
     return RADX_SUCCESS;
 }
 
-RADX_STATUS_t lumo_get_rjpeg_resolution(void *ctx, RADX_RESOLUTION_t *resolution) {
+RADX_STATUS_t get_rjpeg_resolution(void *ctx, RADX_RESOLUTION_t *resolution) {
     NULL_CHECK(ctx, resolution);
     *resolution = {static_cast<uint32_t>(frame_width), static_cast<uint32_t>(frame_height)};
     return RADX_SUCCESS;
 }
 
-RADX_STATUS_t lumo_get_original_raw(void *ctx, uint16_t *raw, int32_t size) {
+RADX_STATUS_t get_original_raw(void *ctx, uint16_t *raw, int32_t size) {
     NULL_CHECK(ctx, raw);
     if (size != frame_pixels * 2) {
         LUMO_LOG(log::E, "raw_image size error,should be %d * %d * sizeof(uint16_t)", frame_width, frame_height);
@@ -129,19 +133,20 @@ render_settings settings_of(const image_state &st) {
     return s;
 }
 
-RADX_STATUS_t lumo_process(void *ctx, uint8_t *rgb, int32_t size) {
+RADX_STATUS_t process(void *ctx, uint8_t *rgb, int32_t size) {
     NULL_CHECK(ctx, rgb);
     if (size != frame_pixels * 3) {
         LUMO_LOG(log::E, "color_image size error,should be  %d * %d * 3", frame_width, frame_height);
         return RADX_ERROR_SIZE;
     }
     image_state &st = *state_of(ctx);
-    return guarded(__func__, [&]() -> RADX_STATUS_t {
+    const char *name = __func__;
+    return guarded(name, [&]() -> RADX_STATUS_t {
         reported_range shown{};
         const int32_t s = render(st.raw.data(), st.raw.size(), st.paramline.data(), st.paramline.size(), st.measure,
                                  settings_of(st), st.rgb.data(), shown);
         if (s != 0) {
-            LUMO_LOG(log::E, "paramline parse error,please check paramline data");
+            LUMO_LOG_IN(name, log::E, "paramline parse error,please check paramline data");
             return RADX_ERROR_RJPEG_PARSE;
         }
         st.color_bar.high = shown.high;
@@ -151,58 +156,58 @@ RADX_STATUS_t lumo_process(void *ctx, uint8_t *rgb, int32_t size) {
     });
 }
 
-RADX_STATUS_t lumo_process_strech(void *ctx, float *image, int32_t size) {
+RADX_STATUS_t process_strech(void *ctx, float *image, int32_t size) {
     NULL_CHECK(ctx, image);
     if (size != frame_pixels * 4) {
         LUMO_LOG(log::E, "strech_image size error,should be %d * %d * sizeof(float)", frame_width, frame_height);
         return RADX_ERROR_SIZE;
     }
     const image_state &st = *state_of(ctx);
-    return guarded(__func__, [&]() -> RADX_STATUS_t {
+    const char *name = __func__;
+    return guarded(name, [&]() -> RADX_STATUS_t {
         stretch(st.raw.data(), st.raw.size(), image);
         return RADX_SUCCESS;
     });
 }
 
-RADX_STATUS_t lumo_measure(void *ctx, int16_t *temp_tenths, int32_t size) {
+RADX_STATUS_t measure(void *ctx, int16_t *temp_tenths, int32_t size) {
     NULL_CHECK(ctx, temp_tenths);
     if (size != frame_pixels * 2) {
         LUMO_LOG(log::E, "temp_image size error,should be %d * %d * sizeof(int16_t)", frame_width, frame_height);
         return RADX_ERROR_SIZE;
     }
     const image_state &st = *state_of(ctx);
-    return guarded(__func__, [&]() -> RADX_STATUS_t {
+    const char *name = __func__;
+    return guarded(name, [&]() -> RADX_STATUS_t {
         std::vector<float> celsius(st.raw.size());
         const int32_t s = convertgray2temper(st.raw.data(), st.paramline.data(), st.paramline.size(), st.raw.size(),
                                              st.measure, celsius.data());
         if (s != 0) {
-            LUMO_LOG(log::E, "measure convertgray2temper return:%d", s);
+            LUMO_LOG_IN(name, log::E, "measure convertgray2temper return:%d", s);
             return RADX_ERROR_RJPEG_PARSE;
         }
         for (size_t i = 0; i < celsius.size(); ++i) {
             if (std::isnan(celsius[i])) continue;
-            // Half away from zero; saturated, since an extreme paramline
-            // offset can push a reading past 16 bits.
-            const float tenths = std::round(10 * celsius[i]);
-            temp_tenths[i] = static_cast<int16_t>(std::clamp(tenths, -32768.0f, 32767.0f));
+            temp_tenths[i] = rounded_tenths(celsius[i]);
         }
         return RADX_SUCCESS;
     });
 }
 
-RADX_STATUS_t lumo_measure_ex(void *ctx, float *temp, int32_t size) {
+RADX_STATUS_t measure_ex(void *ctx, float *temp, int32_t size) {
     NULL_CHECK(ctx, temp);
     if (size != frame_pixels * 4) {
         LUMO_LOG(log::E, "temp_image size error,should be %d * %d * sizeof(float)", frame_width, frame_height);
         return RADX_ERROR_SIZE;
     }
     const image_state &st = *state_of(ctx);
-    return guarded(__func__, [&]() -> RADX_STATUS_t {
+    const char *name = __func__;
+    return guarded(name, [&]() -> RADX_STATUS_t {
         std::vector<float> celsius(st.raw.size());
         const int32_t s = convertgray2temper(st.raw.data(), st.paramline.data(), st.paramline.size(), st.raw.size(),
                                              st.measure, celsius.data());
         if (s != 0) {
-            LUMO_LOG(log::E, "measure_convertgray2temper return:%d", s);
+            LUMO_LOG_IN(name, log::E, "measure_convertgray2temper return:%d", s);
             return RADX_ERROR_RJPEG_PARSE;
         }
         std::memcpy(temp, celsius.data(), celsius.size() * sizeof(float));
@@ -210,7 +215,7 @@ RADX_STATUS_t lumo_measure_ex(void *ctx, float *temp, int32_t size) {
     });
 }
 
-RADX_STATUS_t lumo_set_isotherm(void *ctx, const RADX_ISOTHERM_t *isotherm) {
+RADX_STATUS_t set_isotherm(void *ctx, const RADX_ISOTHERM_t *isotherm) {
     NULL_CHECK(ctx, isotherm);
     const RADX_ISOTHERM_t in = *isotherm;
     // The thresholds are placed on the count axis by every rendering, on or
@@ -223,13 +228,13 @@ RADX_STATUS_t lumo_set_isotherm(void *ctx, const RADX_ISOTHERM_t *isotherm) {
     return RADX_SUCCESS;
 }
 
-RADX_STATUS_t lumo_get_isotherm(void *ctx, RADX_ISOTHERM_t *isotherm) {
+RADX_STATUS_t get_isotherm(void *ctx, RADX_ISOTHERM_t *isotherm) {
     NULL_CHECK(ctx, isotherm);
     *isotherm = state_of(ctx)->isotherm;
     return RADX_SUCCESS;
 }
 
-RADX_STATUS_t lumo_set_color_bar(void *ctx, const RADX_COLOR_BAR_t *color_bar) {
+RADX_STATUS_t set_color_bar(void *ctx, const RADX_COLOR_BAR_t *color_bar) {
     NULL_CHECK(ctx, color_bar);
     const RADX_COLOR_BAR_t in = *color_bar;
     if (!finite(in.high) || !finite(in.low)) {
@@ -240,31 +245,31 @@ RADX_STATUS_t lumo_set_color_bar(void *ctx, const RADX_COLOR_BAR_t *color_bar) {
     return RADX_SUCCESS;
 }
 
-RADX_STATUS_t lumo_get_color_bar(void *ctx, RADX_COLOR_BAR_t *color_bar) {
+RADX_STATUS_t get_color_bar(void *ctx, RADX_COLOR_BAR_t *color_bar) {
     NULL_CHECK(ctx, color_bar);
     *color_bar = state_of(ctx)->color_bar;
     return RADX_SUCCESS;
 }
 
-RADX_STATUS_t lumo_get_color_bar_adaptive_params(void *ctx, RADX_COLOR_BAR_t *color_bar) {
+RADX_STATUS_t get_color_bar_adaptive_params(void *ctx, RADX_COLOR_BAR_t *color_bar) {
     NULL_CHECK(ctx, color_bar);
     *color_bar = state_of(ctx)->color_bar;
     return RADX_SUCCESS;
 }
 
-RADX_STATUS_t lumo_set_pseudo_color(void *ctx, RADX_PSEUDO_COLOR_t pseudo_color) {
+RADX_STATUS_t set_pseudo_color(void *ctx, RADX_PSEUDO_COLOR_t pseudo_color) {
     NULL_CHECK(ctx);
     state_of(ctx)->palette = std::clamp<int32_t>(pseudo_color, 0, palette_count - 1);
     return RADX_SUCCESS;
 }
 
-RADX_STATUS_t lumo_get_pseudo_color(void *ctx, RADX_PSEUDO_COLOR_t *pseudo_color) {
+RADX_STATUS_t get_pseudo_color(void *ctx, RADX_PSEUDO_COLOR_t *pseudo_color) {
     NULL_CHECK(ctx, pseudo_color);
     *pseudo_color = state_of(ctx)->palette;
     return RADX_SUCCESS;
 }
 
-RADX_STATUS_t lumo_set_enhancement_params(void *ctx, const RADX_ENHANCEMENT_PARAMS_t *params) {
+RADX_STATUS_t set_enhancement_params(void *ctx, const RADX_ENHANCEMENT_PARAMS_t *params) {
     NULL_CHECK(ctx, params);
     const int32_t b = params->brightness;
     if (b < 0 || b > 100) {
@@ -275,7 +280,7 @@ RADX_STATUS_t lumo_set_enhancement_params(void *ctx, const RADX_ENHANCEMENT_PARA
     return RADX_SUCCESS;
 }
 
-RADX_STATUS_t lumo_get_enhancement_params(void *ctx, RADX_ENHANCEMENT_PARAMS_t *params) {
+RADX_STATUS_t get_enhancement_params(void *ctx, RADX_ENHANCEMENT_PARAMS_t *params) {
     NULL_CHECK(ctx, params);
     params->brightness = state_of(ctx)->brightness;
     return RADX_SUCCESS;
@@ -286,7 +291,7 @@ constexpr RADX_MEASUREMENT_PARAMS_RANGE_t measurement_range{{1.0f, 25.0f}, {20.0
 // Written so that NaN fails too.
 bool within(float v, RADX_FLOAT_RANGE_t r) { return v >= r.min && v <= r.max; }
 
-RADX_STATUS_t lumo_set_measurement_params(void *ctx, const RADX_MEASUREMENT_PARAMS_t *params) {
+RADX_STATUS_t set_measurement_params(void *ctx, const RADX_MEASUREMENT_PARAMS_t *params) {
     NULL_CHECK(ctx, params);
     const RADX_MEASUREMENT_PARAMS_t in = *params;
     const auto &r = measurement_range;
@@ -315,20 +320,20 @@ RADX_STATUS_t lumo_set_measurement_params(void *ctx, const RADX_MEASUREMENT_PARA
     return RADX_SUCCESS;
 }
 
-RADX_STATUS_t lumo_get_measurement_params(void *ctx, RADX_MEASUREMENT_PARAMS_t *params) {
+RADX_STATUS_t get_measurement_params(void *ctx, RADX_MEASUREMENT_PARAMS_t *params) {
     NULL_CHECK(ctx, params);
     const lumo_measure_param &m = state_of(ctx)->measure;
     *params = {m.distance / 10.0f, static_cast<float>(m.humidity), m.emissivity / 100.0f, m.reflection / 10.0f};
     return RADX_SUCCESS;
 }
 
-RADX_STATUS_t lumo_get_measurement_params_range(void *ctx, RADX_MEASUREMENT_PARAMS_RANGE_t *range) {
+RADX_STATUS_t get_measurement_params_range(void *ctx, RADX_MEASUREMENT_PARAMS_RANGE_t *range) {
     NULL_CHECK(ctx, range);
     *range = measurement_range;
     return RADX_SUCCESS;
 }
 
-RADX_STATUS_t lumo_get_pseudo_color_lut(RADX_PSEUDO_COLOR_LUT_t *lut) {
+RADX_STATUS_t get_pseudo_color_lut(RADX_PSEUDO_COLOR_LUT_t *lut) {
     NULL_CHECK(lut);
     for (size_t p = 0; p < palette_count; ++p) {
         for (size_t i = 0; i < 256; ++i) {
@@ -340,8 +345,9 @@ RADX_STATUS_t lumo_get_pseudo_color_lut(RADX_PSEUDO_COLOR_LUT_t *lut) {
     return RADX_SUCCESS;
 }
 
-void lumo_set_verbose_level(RADX_VERBOSE_LEVEL_t level) { log::set_level(level); }
+void set_verbose_level(RADX_VERBOSE_LEVEL_t level) { log::set_level(level); }
 
+}  // namespace slot
 }  // namespace
 }  // namespace lumo
 
@@ -349,29 +355,29 @@ extern "C" RADX_EXPORT RADX_STATUS_t radx_vendor_get_api(RADX_VENDOR_API_t *api)
     using namespace lumo;
     if (api == nullptr) return RADX_ERROR_NULL_POINTER;
     *api = RADX_VENDOR_API_t{
-        /*  0 create_from_rjpeg             */ lumo_create_from_rjpeg,
-        /*  1 destroy                       */ lumo_destroy,
-        /*  2 get_rjpeg_version             */ lumo_get_rjpeg_version,
-        /*  3 get_rjpeg_resolution          */ lumo_get_rjpeg_resolution,
-        /*  4 get_original_raw              */ lumo_get_original_raw,
-        /*  5 process                       */ lumo_process,
-        /*  6 process_strech                */ lumo_process_strech,
-        /*  7 measure                       */ lumo_measure,
-        /*  8 measure_ex                    */ lumo_measure_ex,
-        /*  9 set_isotherm                  */ lumo_set_isotherm,
-        /* 10 get_isotherm                  */ lumo_get_isotherm,
-        /* 11 set_color_bar                 */ lumo_set_color_bar,
-        /* 12 get_color_bar                 */ lumo_get_color_bar,
-        /* 13 get_color_bar_adaptive_params */ lumo_get_color_bar_adaptive_params,
-        /* 14 set_pseudo_color              */ lumo_set_pseudo_color,
-        /* 15 get_pseudo_color              */ lumo_get_pseudo_color,
-        /* 16 set_enhancement_params        */ lumo_set_enhancement_params,
-        /* 17 get_enhancement_params        */ lumo_get_enhancement_params,
-        /* 18 set_measurement_params        */ lumo_set_measurement_params,
-        /* 19 get_measurement_params        */ lumo_get_measurement_params,
-        /* 20 get_measurement_params_range  */ lumo_get_measurement_params_range,
-        /* 21 get_pseudo_color_lut          */ lumo_get_pseudo_color_lut,
-        /* 22 set_verbose_level             */ lumo_set_verbose_level,
+        /*  0 create_from_rjpeg             */ slot::create_from_rjpeg,
+        /*  1 destroy                       */ slot::destroy,
+        /*  2 get_rjpeg_version             */ slot::get_rjpeg_version,
+        /*  3 get_rjpeg_resolution          */ slot::get_rjpeg_resolution,
+        /*  4 get_original_raw              */ slot::get_original_raw,
+        /*  5 process                       */ slot::process,
+        /*  6 process_strech                */ slot::process_strech,
+        /*  7 measure                       */ slot::measure,
+        /*  8 measure_ex                    */ slot::measure_ex,
+        /*  9 set_isotherm                  */ slot::set_isotherm,
+        /* 10 get_isotherm                  */ slot::get_isotherm,
+        /* 11 set_color_bar                 */ slot::set_color_bar,
+        /* 12 get_color_bar                 */ slot::get_color_bar,
+        /* 13 get_color_bar_adaptive_params */ slot::get_color_bar_adaptive_params,
+        /* 14 set_pseudo_color              */ slot::set_pseudo_color,
+        /* 15 get_pseudo_color              */ slot::get_pseudo_color,
+        /* 16 set_enhancement_params        */ slot::set_enhancement_params,
+        /* 17 get_enhancement_params        */ slot::get_enhancement_params,
+        /* 18 set_measurement_params        */ slot::set_measurement_params,
+        /* 19 get_measurement_params        */ slot::get_measurement_params,
+        /* 20 get_measurement_params_range  */ slot::get_measurement_params_range,
+        /* 21 get_pseudo_color_lut          */ slot::get_pseudo_color_lut,
+        /* 22 set_verbose_level             */ slot::set_verbose_level,
     };
     return RADX_SUCCESS;
 }
