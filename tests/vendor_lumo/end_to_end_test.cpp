@@ -44,7 +44,7 @@ TEST(LumoEndToEnd, SamplesOpenRenderStretchAndMeasure) {
         }
         RADX_COLOR_BAR_t bar{};
         EXPECT_EQ(radx_get_color_bar_adaptive_params(h, &bar), 0);
-        EXPECT_LT(bar.low, bar.high);
+        EXPECT_LT(float{bar.low}, float{bar.high});
 
         // A manual bar and an isotherm through the front library's checks.
         const RADX_COLOR_BAR_t manual{1, 60.0f, 0.0f};
