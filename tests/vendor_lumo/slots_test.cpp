@@ -133,6 +133,10 @@ TEST_F(LumoSlots, CreateLogsAndReportsTheImage) {
 }
 
 TEST_F(LumoSlots, FailedCreateLeavesNoContext) {
+    // An image already open is not touched by failed creates.
+    file_spec first;
+    first.raw.assign(pixels, 4096);
+    void *open_before = open(first);
     const struct { const char *name; std::function<void(file_spec &)> change; RADX_STATUS_t status; } cases[] = {
         {"APP0 first", [](file_spec &s) { s.app0_first = true; }, -4},
         {"wrong maker", [](file_spec &s) { s.exif.make = "Other"; }, -5},
@@ -156,6 +160,9 @@ TEST_F(LumoSlots, FailedCreateLeavesNoContext) {
     EXPECT_EQ(api_.create_from_rjpeg(file.data(), -1, &ctx), RADX_ERROR_FORMAT);
     EXPECT_EQ(api_.create_from_rjpeg(file.data(), 200, &ctx), RADX_ERROR_RJPEG_PARSE);
     EXPECT_EQ(ctx, nullptr);
+    std::vector<int16_t> t(pixels);
+    ASSERT_EQ(api_.measure(open_before, t.data(), pixels * 2), 0);
+    EXPECT_EQ(t[0], 326);  // table 3 entry 4096
 }
 
 TEST_F(LumoSlots, NullPointersAreRefused) {
