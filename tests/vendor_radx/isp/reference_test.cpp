@@ -5,18 +5,29 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "ir_camera_qv40r.h"
+#include "ir_camera_vql.h"
 #include "isp_types.h"
 #include "palette_knots.h"
 #include "palettes.h"
 #include "reference_pipeline.h"
+#include "rjpeg_parser.h"
+#include "samples.h"
 #include "scene.h"
 
 namespace radx {
+namespace samples {
+void PrintTo(const sample_file &f, std::ostream *os) { *os << f.name; }
+}  // namespace samples
+
 namespace {
 
 namespace ref = reference;
@@ -199,6 +210,8 @@ struct frame_case {
     std::vector<uint16_t> counts;
 };
 
+void PrintTo(const frame_case &c, std::ostream *os) { *os << c.name; }
+
 std::vector<uint16_t> scene_counts(uint16_t w, uint16_t h, double offset, double per_degree) {
     const std::vector<float> t = samples::scene_celsius(w, h);
     std::vector<uint16_t> c(t.size());
@@ -249,6 +262,21 @@ std::vector<frame_case> frame_cases() {
         }
         cases.push_back({"ramp16", 16, w, h, c});
         cases.push_back({"ramp14", 14, w, h, g});
+    }
+    {
+        // Counts all over the scale, and a frame eleven counts wide whose
+        // stretch lands between palette entries almost everywhere.
+        std::vector<uint16_t> c(n), g(n), narrow(n);
+        uint32_t x = 12345;
+        for (size_t i = 0; i < n; ++i) {
+            x = x * 1103515245u + 12345u;
+            c[i] = static_cast<uint16_t>(x >> 16);
+            g[i] = static_cast<uint16_t>((x >> 16) & 0x3FFF);
+            narrow[i] = static_cast<uint16_t>(30000 + (x >> 16) % 11);
+        }
+        cases.push_back({"noise16", 16, w, h, c});
+        cases.push_back({"noise14", 14, w, h, g});
+        cases.push_back({"eleven_counts16", 16, w, h, narrow});
     }
     cases.push_back({"one_pixel16", 16, 1, 1, {30000}});
     cases.push_back({"row14", 14, 5, 1, {4000, 4010, 4020, 9000, 4005}});
@@ -457,6 +485,119 @@ TEST_P(AgainstReference, StretchedFloats) {
 
 INSTANTIATE_TEST_SUITE_P(Frames, AgainstReference, testing::ValuesIn(frame_cases()),
                          [](const testing::TestParamInfo<frame_case> &info) { return info.param.name; });
+
+// ---- through the camera object, on the sample files -----------------------
+
+// The discrete-table lookups, in float as the camera keeps degrees.
+uint16_t temp_to_ad(float celsius, const std::vector<int16_t> &temps, const std::vector<uint16_t> &counts) {
+    const float scaled = std::trunc(celsius * 10.0f);
+    const int t10 = scaled > 32767.0f ? 32767 : (scaled < -32768.0f ? -32768 : static_cast<int>(scaled));
+    if (t10 <= temps.front()) return counts.front();
+    if (t10 >= temps.back()) return counts.back();
+    return counts[static_cast<size_t>(t10 - temps.front())];
+}
+
+float ad_to_temp(uint16_t c, const std::vector<int16_t> &temps, const std::vector<uint16_t> &counts) {
+    if (c <= counts.front()) return static_cast<float>(temps.front()) / 10.0f;
+    if (c >= counts.back()) return static_cast<float>(temps.back()) / 10.0f;
+    size_t hit = 0;
+    for (size_t i = 1; i < counts.size(); ++i)
+        if (counts[i - 1] < c && c <= counts[i]) hit = i;
+    return static_cast<float>(temps[hit]) / 10.0f;
+}
+
+std::unique_ptr<ir_camera> open_sample(const samples::sample_file &file) {
+    ir_rjpeg_info info;
+    if (ir_parse_rjpeg_from_data(file.data.data(), static_cast<int32_t>(file.data.size()), info) != 0) return nullptr;
+    std::unique_ptr<ir_camera> cam;
+    if (info.class_id == class_d_id)
+        cam = std::make_unique<ir_camera_qv40r>(std::move(info));
+    else
+        cam = std::make_unique<ir_camera_vql>(std::move(info));
+    cam->init_common_child();
+    if (cam->init_error_count != 0) return nullptr;
+    return cam;
+}
+
+struct camera_case {
+    int32_t palette, brightness;
+    RADX_ISOTHERM_t isotherm;
+    RADX_COLOR_BAR_t bar;
+};
+
+class CameraAgainstReference : public testing::TestWithParam<samples::sample_file> {};
+
+TEST_P(CameraAgainstReference, RenderingsAndAdaptiveRange) {
+    const std::unique_ptr<ir_camera> cam = open_sample(GetParam());
+    ASSERT_NE(cam, nullptr);
+    ASSERT_GT(cam->lut_length, 0u);
+    const camera_case cases[] = {
+        {0, 50, {0, 34.0f, 30.0f}, {0, 35.0f, 29.0f}},  {1, 50, {0, 34.0f, 30.0f}, {0, 35.0f, 29.0f}},
+        {2, 0, {0, 34.0f, 30.0f}, {0, 35.0f, 29.0f}},   {3, 37, {0, 34.0f, 30.0f}, {0, 35.0f, 29.0f}},
+        {4, 100, {0, 34.0f, 30.0f}, {0, 35.0f, 29.0f}}, {5, 50, {0, 34.0f, 30.0f}, {0, 35.0f, 29.0f}},
+        {6, 50, {0, 34.0f, 30.0f}, {0, 35.0f, 29.0f}},  {7, 50, {0, 34.0f, 30.0f}, {0, 35.0f, 29.0f}},
+        {8, 50, {0, 34.0f, 30.0f}, {0, 35.0f, 29.0f}},  {9, 50, {0, 34.0f, 30.0f}, {0, 35.0f, 29.0f}},
+        {0, 50, {1, 45.5f, 20.1f}, {0, 35.0f, 29.0f}},  {9, 50, {1, 45.5f, 20.1f}, {1, 60.0f, -10.3f}},
+        {3, 50, {1, 45.5f, 20.1f}, {0, 35.0f, 29.0f}},  {3, 100, {1, 12.7f, -4.9f}, {1, 30.0f, 0.0f}},
+        {2, 50, {0, 34.0f, 30.0f}, {1, 21.7f, 20.3f}},  {7, 50, {0, 34.0f, 30.0f}, {1, 150.0f, -20.0f}},
+        // Both ends beyond the table: they clamp to one count, and the
+        // frame passes the stretch unchanged.
+        {1, 50, {0, 34.0f, 30.0f}, {1, 400.0f, 300.0f}},
+    };
+    const size_t pixels = cam->pixels();
+    for (const camera_case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "palette " << c.palette << " brightness " << c.brightness << " isotherm "
+                                        << int{c.isotherm.enable} << " bar manual " << int{c.bar.manual_enable}
+                                        << " [" << c.bar.low << ", " << c.bar.high << "]");
+        ASSERT_EQ(cam->set_pseudo_color(c.palette), 0);
+        ASSERT_EQ(cam->set_enhancement_params({c.brightness}), 0);
+        ASSERT_EQ(cam->set_isotherm(c.isotherm), 0);
+        ASSERT_EQ(cam->set_color_bar(c.bar), 0);
+
+        // The settings as the camera must hand them to the pipeline: stored
+        // tenths turned into table counts here.
+        image_processing s = cam->settings;
+        if (s.isotherm_enable) {
+            s.isotherm_high_ad = temp_to_ad(static_cast<float>(s.isotherm_high) / 10.0f, cam->temp_lut, cam->ad_lut);
+            s.isotherm_low_ad = temp_to_ad(static_cast<float>(s.isotherm_low) / 10.0f, cam->temp_lut, cam->ad_lut);
+        }
+        if (!s.colorbar_auto) {
+            s.colorbar_high_ad = temp_to_ad(static_cast<float>(s.colorbar_high) / 10.0f, cam->temp_lut, cam->ad_lut);
+            s.colorbar_low_ad = temp_to_ad(static_cast<float>(s.colorbar_low) / 10.0f, cam->temp_lut, cam->ad_lut);
+        }
+        s.format_output = 3;
+        s.pipe_type = 0;
+        const ref::result want =
+            ref::run(cam->input, s, cam->ad_lut.data(), static_cast<uint32_t>(cam->ad_lut.size()), ref::palettes());
+        std::vector<uint8_t> rgb(3 * pixels, 0xA5);
+        ASSERT_EQ(cam->process(rgb.data(), static_cast<int32_t>(rgb.size())), 0);
+        EXPECT_TRUE(rgb == want.rgb) << "RGB rendering differs";
+
+        RADX_COLOR_BAR_t adaptive{};
+        if (s.colorbar_auto) {
+            ASSERT_EQ(cam->get_color_bar_adaptive_params(adaptive), 0);
+            EXPECT_EQ(adaptive.manual_enable, 0);
+            EXPECT_EQ(adaptive.high, ad_to_temp(want.high_count, cam->temp_lut, cam->ad_lut));
+            EXPECT_EQ(adaptive.low, ad_to_temp(want.low_count, cam->temp_lut, cam->ad_lut));
+        }
+
+        s.format_output = 4;
+        s.pipe_type = 1;
+        const ref::result want_f =
+            ref::run(cam->input, s, cam->ad_lut.data(), static_cast<uint32_t>(cam->ad_lut.size()), ref::palettes());
+        std::vector<float> floats(pixels, -1.0f);
+        ASSERT_EQ(cam->process_strech(floats.data(), static_cast<int32_t>(4 * pixels)), 0);
+        EXPECT_EQ(std::memcmp(floats.data(), want_f.floats.data(), 4 * pixels), 0) << "stretched floats differ";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, CameraAgainstReference, testing::ValuesIn(samples::native_samples()),
+                         [](const testing::TestParamInfo<samples::sample_file> &info) {
+                             std::string n = info.param.name;
+                             for (char &ch : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return n;
+                         });
 
 }  // namespace
 }  // namespace radx
