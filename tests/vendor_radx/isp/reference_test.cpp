@@ -548,7 +548,8 @@ TEST_P(CameraAgainstReference, RenderingsAndAdaptiveRange) {
     for (const camera_case &c : cases) {
         SCOPED_TRACE(testing::Message() << "palette " << c.palette << " brightness " << c.brightness << " isotherm "
                                         << int{c.isotherm.enable} << " bar manual " << int{c.bar.manual_enable}
-                                        << " [" << c.bar.low << ", " << c.bar.high << "]");
+                                        << " [" << static_cast<double>(c.bar.low) << ", "
+                                        << static_cast<double>(c.bar.high) << "]");
         ASSERT_EQ(cam->set_pseudo_color(c.palette), 0);
         ASSERT_EQ(cam->set_enhancement_params({c.brightness}), 0);
         ASSERT_EQ(cam->set_isotherm(c.isotherm), 0);
@@ -577,8 +578,9 @@ TEST_P(CameraAgainstReference, RenderingsAndAdaptiveRange) {
         if (s.colorbar_auto) {
             ASSERT_EQ(cam->get_color_bar_adaptive_params(adaptive), 0);
             EXPECT_EQ(adaptive.manual_enable, 0);
-            EXPECT_EQ(adaptive.high, ad_to_temp(want.high_count, cam->temp_lut, cam->ad_lut));
-            EXPECT_EQ(adaptive.low, ad_to_temp(want.low_count, cam->temp_lut, cam->ad_lut));
+            const float high = adaptive.high, low = adaptive.low;   // the record is packed
+            EXPECT_EQ(high, ad_to_temp(want.high_count, cam->temp_lut, cam->ad_lut));
+            EXPECT_EQ(low, ad_to_temp(want.low_count, cam->temp_lut, cam->ad_lut));
         }
 
         s.format_output = 4;
