@@ -72,6 +72,11 @@ TEST(ReferenceByHand, SnappingToTheTable) {
     r = ref::snap_to_table({1011.0 / 256, 1019.0 / 256}, 16, lut.data(), n);
     EXPECT_EQ(r.low * 256, 1011);
     EXPECT_EQ(r.high * 256, 1019);
+    // A plateau alone inside the range would make it empty: kept.
+    const uint16_t plateau[] = {1000, 1050, 1050, 1050, 1100};
+    r = ref::snap_to_table({1020.0 / 256, 1080.0 / 256}, 16, plateau, 5);
+    EXPECT_EQ(r.low * 256, 1020);
+    EXPECT_EQ(r.high * 256, 1080);
     // Without a table: kept.
     r = ref::snap_to_table({1.5, 2.5}, 16, nullptr, 0);
     EXPECT_EQ(r.low, 1.5);
@@ -315,6 +320,12 @@ std::vector<table_case> table_cases(int depth) {
         for (size_t i = 0; i < t.size(); ++i) t[i] = t[i - i % 3];
         out.push_back({"plateaus", t});
     }
+    // One count inside a flat frame's range, held by several entries: the
+    // range would snap to nothing.
+    if (depth == 16)
+        out.push_back({"one_inside", {24000, 24500, 24500, 24500, 25000}});
+    else
+        out.push_back({"one_inside", {5700, 5801, 5801, 5801, 5900}});
     return out;
 }
 
