@@ -220,7 +220,8 @@ double vapor_coefficient(float first_temp) {
 // tau2 scaled by (p / 1425 Pa) to the power log2(distance) x coefficient.
 // The product is kept to 16 bits by saturating, never by wrapping.
 uint16_t recalc_tau(uint16_t tau2, float pressure, float dist, double coef) {
-    const double exponent = std::log(std::max(1.0f, dist)) * 1.4427 * coef;
+    // The logarithm in double: std::log of a float would round it to float.
+    const double exponent = std::log(static_cast<double>(std::max(1.0f, dist))) * 1.4427 * coef;
     const double factor = std::pow(static_cast<int32_t>(pressure) / 1425.0, exponent);
     IRTEMP_DEBUG("coef=%f\n", factor);
     return to_tau(std::trunc(tau2 * factor));
