@@ -422,12 +422,12 @@ public:
 
     // Writes `value` at idx, or over every index from previous + 1 up to idx
     // when the polynomial jumped over some.
-    void sweep(uint16_t previous, uint16_t idx, uint16_t value) {
+    void sweep(int64_t previous, int64_t idx, uint16_t value) {
         if (idx == previous) return;
-        if (int32_t{idx} - int32_t{previous} <= 1)
+        if (idx - previous <= 1)
             put(idx, value);
         else
-            fill(int32_t{previous} + 1, int32_t{idx} + 1, value);
+            fill(previous + 1, idx + 1, value);
     }
 
     void finish(uint16_t lowest, uint16_t *out) {
@@ -911,11 +911,12 @@ RADX_EXPORT int32_t generate_low_gain_nuc_t(const nuc_factor *factor, uint16_t *
     const int64_t end = nuc_table_index(*factor, 823);
     nuc_table_builder table;
     table.fill(0, start + 1, 273 * 16);
-    // j is the temperature in 1/8 K from 273 K to 823 K.
-    uint16_t previous = 0;
+    // j is the temperature in 1/8 K from 273 K to 823 K. The index is not
+    // kept to 16 bits here: a sweep that starts below index 0 would wrap to
+    // 65xxx and its gap fill would flood the table with the 273 K value.
+    int64_t previous = 0;
     for (int64_t j = 2184; j <= 6583; ++j) {
-        const auto idx =
-            static_cast<uint16_t>(((j * j * factor->c2) >> 27) + ((factor->c1 * j) >> 24) + b);
+        const int64_t idx = ((j * j * factor->c2) >> 27) + ((factor->c1 * j) >> 24) + b;
         table.sweep(previous, idx, static_cast<uint16_t>(j * 2));
         previous = idx;
     }
