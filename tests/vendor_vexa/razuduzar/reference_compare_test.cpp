@@ -390,6 +390,7 @@ struct factor_case {
 const factor_case high_factors[] = {
     {-10508, 38577000, 52429}, {-9000, 40000000, 40000}, {-12000, 30000000, 70000},
     {0, 20000000, 0},          {30000, -20000000, -10000}, {-200000, 400000000, 500000},
+    {-20000, 38577000, 52429},
 };
 const factor_case low_factors[] = {
     {-2954, 14244905, 10486}, {-2000, 12000000, 14000}, {-5000, 17000000, 5000},
@@ -433,6 +434,22 @@ TEST(ReferenceCompare, LowGainSweepStartingBelowTheTable) {
     EXPECT_EQ(table[5785], 13166);
     EXPECT_EQ(table[5786], 13168);
     EXPECT_EQ(table[8191], 13168);
+    for (int i = 1; i < 8192; ++i) ASSERT_LE(table[i - 1], table[i]) << "entry " << i;
+}
+
+// The same for high gain, where the index is kept to 16 bits: NUC(253 K) is
+// about -7500 for this factor, so the sweep starts at index -3747 and must
+// not wrap to 61789 and flood the table with the 253 K value. By hand: the
+// sweep ends at j = 27071 on index 4472 + 7780 - 10000 = 2252 (value 6767);
+// i(423) = -10000 + 12254 = 2254 starts the 6768 tail; entry 2253, never
+// reached, takes 6767.
+TEST(ReferenceCompare, HighGainSweepStartingBelowTheTable) {
+    const nuc_factor f{-20000, 38577000, 52429};
+    std::vector<uint16_t> table(8192, 0xbeef);
+    ASSERT_EQ(generate_high_gain_nuc_t(&f, table.data()), 0);
+    EXPECT_EQ(table[2252], 6767);
+    EXPECT_EQ(table[2253], 6767);
+    EXPECT_EQ(table[2254], 6768);
     for (int i = 1; i < 8192; ++i) ASSERT_LE(table[i - 1], table[i]) << "entry " << i;
 }
 

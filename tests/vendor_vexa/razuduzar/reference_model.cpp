@@ -380,7 +380,9 @@ bool generate_high_gain_nuc_t(int32_t c0, int32_t c1, int32_t c2, std::vector<ui
     for (int64_t i = 0; i < start; ++i) put(table, set, i, 4048);
     int64_t prev = 0;
     for (int64_t j = 16192; j <= 27071; ++j) {
-        const int64_t idx = static_cast<uint16_t>(((j * j * c2) >> 33) + ((j * c1) >> 27) + b);
+        // Not kept to 16 bits: a sweep starting below index 0 would wrap
+        // and its gap fill would cover the whole table.
+        const int64_t idx = ((j * j * c2) >> 33) + ((j * c1) >> 27) + b;
         if (idx != prev) {
             if (idx - prev <= 1)
                 put(table, set, idx, static_cast<uint16_t>(j >> 2));
