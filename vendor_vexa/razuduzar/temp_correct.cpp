@@ -888,11 +888,12 @@ RADX_EXPORT int32_t generate_high_gain_nuc_t(const nuc_factor *factor, uint16_t 
     nuc_table_builder table;
     table.fill(0, start, 253 * 16);
     // j is the temperature in 1/64 K from 253 K to 423 K; j x j x c2 stays
-    // below 2^61, inside 64 bits. The index is kept to 16 bits.
-    uint16_t previous = 0;
+    // below 2^61, inside 64 bits. The index is not cut to 16 bits: inside
+    // the table that changes nothing, and below it a wrapped index would
+    // send the gap fill over the whole table.
+    int64_t previous = 0;
     for (int64_t j = 16192; j <= 27071; ++j) {
-        const auto idx =
-            static_cast<uint16_t>(((j * j * factor->c2) >> 33) + ((j * factor->c1) >> 27) + b);
+        const int64_t idx = ((j * j * factor->c2) >> 33) + ((j * factor->c1) >> 27) + b;
         table.sweep(previous, idx, static_cast<uint16_t>(j >> 2));
         previous = idx;
     }
