@@ -211,7 +211,7 @@ TEST_P(EnhanceCompare, EveryCount) {
     for (const auto &e : conditions) {
         const env_correct_param p{e.dist, e.ems, e.hum, e.ta, e.tu};
         for (uint32_t v = 0; v <= 0xffff; ++v) {
-            const float t = static_cast<float>(v * 0.0625) - 273.15f;
+            const float t = static_cast<float>(static_cast<float>(v * 0.0625) - 273.15);
             float want = 0, got = 0;
             const bool ok_ref = ref::enhance_distance_temp_correct(e, table.data(), t, want);
             const bool ok_lib =
@@ -229,6 +229,49 @@ INSTANTIATE_TEST_SUITE_P(Layouts, EnhanceCompare,
                                            table_case{"old_wild", false, grid_kind::wild, 13},
                                            table_case{"new_wild", true, grid_kind::wild, 14}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// NaN and infinities anywhere are refused by both, and the output keeps the
+// caller's value.
+TEST(ReferenceCompare, NonFiniteInputsAreRefused) {
+    const auto table = make_correct_table(true, grid_kind::plausible, 15);
+    const std::vector<uint16_t> direct(IRTEMP_AMBIENT_TABLE_ENTRIES, 12000);
+    const float bad[] = {std::nanf(""), INFINITY, -INFINITY};
+    for (float b : bad) {
+        for (int field = 0; field < 5; ++field) {
+            float v[5] = {5.0f, 0.95f, 0.5f, 25.0f, 36.6f};
+            v[field] = b;
+            const ref::env e{v[0], v[1], v[2], v[3], 25.0f};
+            const env_correct_param p{v[0], v[1], v[2], v[3], 25.0f};
+            float want = 0, got = -123.0f;
+            EXPECT_FALSE(ref::enhance_distance_temp_correct(e, table.data(), v[4], want)) << field;
+            EXPECT_EQ(enhance_distance_temp_correct(&p, table.data(), IRTEMP_CORRECT_TABLE_SIZE, v[4], &got), -1)
+                << "field " << field << " = " << b;
+            EXPECT_EQ(got, -123.0f);
+        }
+        float out = -123.0f;
+        EXPECT_EQ(temp_correct(b, 16384, 20.0f, 30.0f, &out), -1);
+        EXPECT_EQ(temp_correct(1.0f, 16384, b, 30.0f, &out), -1);
+        EXPECT_EQ(temp_correct(1.0f, 16384, 20.0f, b, &out), -1);
+        EXPECT_EQ(reverse_temp_correct(1.0f, 16384, b, 30.0f, &out), -1);
+        EXPECT_EQ(reverse_temp_correct(1.0f, 16384, 20.0f, b, &out), -1);
+        EXPECT_EQ(out, -123.0f);
+        uint16_t tau = 777;
+        EXPECT_EQ(read_tau(direct.data(), b, 20.0f, 5.0f, &tau), -1);
+        EXPECT_EQ(read_tau(direct.data(), 0.5f, b, 5.0f, &tau), -1);
+        EXPECT_EQ(read_tau(direct.data(), 0.5f, 20.0f, b, &tau), -1);
+        EXPECT_EQ(read_tau_with_target_temp_and_dist(direct.data(), b, 5.0f, &tau), -1);
+        EXPECT_EQ(read_tau_with_target_temp_and_dist(direct.data(), 30.0f, b, &tau), -1);
+        EXPECT_EQ(tau, 777);
+        const nuc_factor f{-10508, 38577000, 52429};
+        uint16_t nuc = 777;
+        EXPECT_EQ(calculate_nuc_with_nuc_factor(&f, b, &nuc), -1);
+        EXPECT_EQ(reverse_calc_NUC_with_env_correct(&f, static_cast<double>(b), &nuc), -1);
+        std::vector<uint16_t> nt;
+        ref::generate_high_gain_nuc_t(f.c0, f.c1, f.c2, nt);
+        EXPECT_EQ(reverse_calc_NUC_with_nuc_t(nt.data(), b, &nuc), -1);
+        EXPECT_EQ(nuc, 777);
+    }
+}
 
 // ---- direct tables ---------------------------------------------------------
 
