@@ -142,6 +142,9 @@ struct table_case {
     uint32_t seed;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const table_case &c, std::ostream *os) { *os << c.name; }
+
 class EnhanceCompare : public ::testing::TestWithParam<table_case> {};
 
 // Every temperature against every distance of the layout's axis, the other
