@@ -220,7 +220,8 @@ double vapor_coefficient(float first_temp) {
 // tau2 scaled by (p / 1425 Pa) to the power log2(distance) x coefficient.
 // The product is kept to 16 bits by saturating, never by wrapping.
 uint16_t recalc_tau(uint16_t tau2, float pressure, float dist, double coef) {
-    const double exponent = std::log(std::max(1.0f, dist)) * 1.4427 * coef;
+    // The logarithm in double: std::log of a float would round it to float.
+    const double exponent = std::log(static_cast<double>(std::max(1.0f, dist))) * 1.4427 * coef;
     const double factor = std::pow(static_cast<int32_t>(pressure) / 1425.0, exponent);
     IRTEMP_DEBUG("coef=%f\n", factor);
     return to_tau(std::trunc(tau2 * factor));
@@ -421,12 +422,12 @@ public:
 
     // Writes `value` at idx, or over every index from previous + 1 up to idx
     // when the polynomial jumped over some.
-    void sweep(uint16_t previous, uint16_t idx, uint16_t value) {
+    void sweep(int64_t previous, int64_t idx, uint16_t value) {
         if (idx == previous) return;
-        if (int32_t{idx} - int32_t{previous} <= 1)
+        if (idx - previous <= 1)
             put(idx, value);
         else
-            fill(int32_t{previous} + 1, int32_t{idx} + 1, value);
+            fill(previous + 1, idx + 1, value);
     }
 
     void finish(uint16_t lowest, uint16_t *out) {
@@ -887,11 +888,12 @@ RADX_EXPORT int32_t generate_high_gain_nuc_t(const nuc_factor *factor, uint16_t 
     nuc_table_builder table;
     table.fill(0, start, 253 * 16);
     // j is the temperature in 1/64 K from 253 K to 423 K; j x j x c2 stays
-    // below 2^61, inside 64 bits. The index is kept to 16 bits.
-    uint16_t previous = 0;
+    // below 2^61, inside 64 bits. The index is not cut to 16 bits: inside
+    // the table that changes nothing, and below it a wrapped index would
+    // send the gap fill over the whole table.
+    int64_t previous = 0;
     for (int64_t j = 16192; j <= 27071; ++j) {
-        const auto idx =
-            static_cast<uint16_t>(((j * j * factor->c2) >> 33) + ((j * factor->c1) >> 27) + b);
+        const int64_t idx = ((j * j * factor->c2) >> 33) + ((j * factor->c1) >> 27) + b;
         table.sweep(previous, idx, static_cast<uint16_t>(j >> 2));
         previous = idx;
     }
@@ -910,11 +912,12 @@ RADX_EXPORT int32_t generate_low_gain_nuc_t(const nuc_factor *factor, uint16_t *
     const int64_t end = nuc_table_index(*factor, 823);
     nuc_table_builder table;
     table.fill(0, start + 1, 273 * 16);
-    // j is the temperature in 1/8 K from 273 K to 823 K.
-    uint16_t previous = 0;
+    // j is the temperature in 1/8 K from 273 K to 823 K. The index is not
+    // kept to 16 bits here: a sweep that starts below index 0 would wrap to
+    // 65xxx and its gap fill would flood the table with the 273 K value.
+    int64_t previous = 0;
     for (int64_t j = 2184; j <= 6583; ++j) {
-        const auto idx =
-            static_cast<uint16_t>(((j * j * factor->c2) >> 27) + ((factor->c1 * j) >> 24) + b);
+        const int64_t idx = ((j * j * factor->c2) >> 27) + ((factor->c1 * j) >> 24) + b;
         table.sweep(previous, idx, static_cast<uint16_t>(j * 2));
         previous = idx;
     }
