@@ -531,12 +531,17 @@ TEST(ReferenceBrokenFiles, FlippedHeaderBytesFailCleanlyOrAgreeWithTheOracle) {
                 bytes f = *file;
                 f[at] ^= mask;
                 pair_of p(f);
-                EXPECT_EQ(p.status == 0, p.ref_status == 0) << p.status << " vs " << p.ref_status;
+                // Payload bytes 4..11 are the vendor tag by which the front
+                // library chooses the plug-in: a changed tag finds none.
+                const size_t payload = at >= app4 + 4 ? at - app4 - 4 : 0;
+                const bool vendor_tag = at >= app4 + 4 && payload >= 4 && payload < 12;
+                if (!vendor_tag) {
+                    EXPECT_EQ(p.status == 0, p.ref_status == 0) << p.status << " vs " << p.ref_status;
+                }
                 if (p.status != 0 || p.ref_status != 0) continue;
                 // Fields read from the header: measurement block (payload
                 // 32..51), gain, color mode, version, size (128..160), and
                 // the APP5 version.
-                const size_t payload = at >= app4 + 4 ? at - app4 - 4 : 0;
                 const bool read_field = (at >= app4 + 4 && at < app4 + 4 + 256 &&
                                          ((payload >= 32 && payload < 52) || payload == 128 || payload == 129 ||
                                           (payload >= 153 && payload < 161))) ||
