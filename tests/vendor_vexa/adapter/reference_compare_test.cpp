@@ -230,7 +230,10 @@ TEST(ReferenceCompare, EveryPaletteRendersTheSame) {
     }
 }
 
-TEST(ReferenceCompare, SettingsRenderTheSameOnEverySample) {
+// Rendering reads only the work frame and the settings, and every 640 x 512
+// sample carries the same scene: one file of each size covers them (the
+// palette a file brings is replaced by the first setting).
+TEST(ReferenceCompare, SettingsRenderTheSameOnBothSizes) {
     const render_setting settings[] = {
         {RADX_PSEUDO_COLOR_IRON, 0, iso_off, bar_auto},
         {RADX_PSEUDO_COLOR_EMBER, 25, iso_off, bar_auto},
@@ -246,17 +249,36 @@ TEST(ReferenceCompare, SettingsRenderTheSameOnEverySample) {
         {RADX_PSEUDO_COLOR_IRON, 50, {1, 1.0e6f, -1.0e6f}, {1, 1000.0f, -300.0f}},
         {RADX_PSEUDO_COLOR_RAINBOW, 50, {1, -300.0f, -400.0f}, {1, 5000.0f, 900.0f}},
     };
-    for (const auto &s : samples()) {
-        pair_of p(s.data);
-        ASSERT_EQ(p.status, 0) << s.name;
+    for (const char *name : {"vexa_magic_gain1_256x192.jpg", "vexa_plain_orlen2_640x512.jpg"}) {
+        pair_of p(sample(name));
+        ASSERT_EQ(p.status, 0) << name;
         for (size_t i = 0; i < std::size(settings); ++i) {
-            SCOPED_TRACE(testing::Message() << s.name << " setting " << i);
+            SCOPED_TRACE(testing::Message() << name << " setting " << i);
             apply(p, settings[i]);
             expect_same_rendering(p);
         }
+    }
+}
+
+TEST(ReferenceCompare, AdaptiveRangeOfEverySampleAsOpened) {
+    for (const auto &s : samples()) {
         SCOPED_TRACE(s.name);
+        pair_of p(s.data);
+        ASSERT_EQ(p.status, 0);
         expect_same_adaptive_range(p);
     }
+    // Under 500 pixels 0.2 % is no pixel: the extremes themselves.
+    vexa_file_options o;
+    o.width = 20;
+    o.height = 20;
+    pair_of p(radx::samples::vexa_file(o));
+    ASSERT_EQ(p.status, 0);
+    expect_same_adaptive_range(p);
+    RADX_COLOR_BAR_t bar{};
+    ASSERT_EQ(radx_get_color_bar_adaptive_params(p.h, &bar), 0);
+    const auto [lo, hi] = std::minmax_element(p.ref.work.begin(), p.ref.work.end());
+    EXPECT_EQ(float{bar.high}, vexa_ref::counts_to_celsius(*hi));
+    EXPECT_EQ(float{bar.low}, vexa_ref::counts_to_celsius(*lo));
 }
 
 TEST(ReferenceCompare, MeasuringAndRenderingAfterwardsAgreeOnEverySample) {
@@ -269,6 +291,68 @@ TEST(ReferenceCompare, MeasuringAndRenderingAfterwardsAgreeOnEverySample) {
         expect_same_adaptive_range(p);
         apply(p, {RADX_PSEUDO_COLOR_IRON, 50, {1, 40.0f, 20.0f}, bar_auto});
         expect_same_rendering(p);
+        // The original frame stays as the file gave it.
+        std::vector<uint16_t> raw(p.pixels());
+        ASSERT_EQ(radx_get_original_raw(p.h, raw.data(), static_cast<int32_t>(raw.size() * 2)), 0);
+        EXPECT_EQ(first_difference(raw, p.ref.raw), raw.size());
+    }
+    // A second measurement starts again from the original frame.
+    pair_of p(sample("vexa_magic_gain1_256x192.jpg"));
+    ASSERT_EQ(p.status, 0);
+    expect_same_measurement(p);
+    expect_same_measurement(p);
+    expect_same_rendering(p);
+}
+
+TEST(ReferenceCompare, PaletteModesOutsideTheTable) {
+    vexa_file_options o;
+    o.width = 64;
+    o.height = 48;
+    o.color_mode = 2;   // a camera mode that no palette backs
+    pair_of p(radx::samples::vexa_file(o));
+    ASSERT_EQ(p.status, 0);
+    RADX_PSEUDO_COLOR_t pc = 42, ref_pc = 42;
+    EXPECT_EQ(radx_get_pseudo_color(p.h, &pc), -3);
+    EXPECT_EQ(vexa_ref::get_pseudo_color(p.ref, &ref_pc), -3);
+    EXPECT_EQ(pc, 42);
+    expect_same_rendering(p);   // both refuse to color with it
+    const RADX_COLOR_BAR_t manual{1, 40.0f, 0.0f};
+    ASSERT_EQ(radx_set_color_bar(p.h, &manual), 0);
+    p.ref.color_bar = manual;
+    expect_same_rendering(p);
+    for (const RADX_PSEUDO_COLOR_t bad : {-1, 10, 11, 0x7FFFFFFF}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(radx_set_pseudo_color(p.h, bad), -3);
+        EXPECT_EQ(vexa_ref::set_pseudo_color(p.ref, bad), -3);
+        EXPECT_EQ(radx_get_pseudo_color(p.h, &pc), -3);
+    }
+    // Every public value stores its mode and reads back.
+    for (RADX_PSEUDO_COLOR_t v = 0; v < RADX_PSEUDO_COLOR_NUM; ++v) {
+        ASSERT_EQ(radx_set_pseudo_color(p.h, v), 0);
+        ASSERT_EQ(vexa_ref::set_pseudo_color(p.ref, v), 0);
+        ASSERT_EQ(radx_get_pseudo_color(p.h, &pc), 0);
+        ASSERT_EQ(vexa_ref::get_pseudo_color(p.ref, &ref_pc), 0);
+        EXPECT_EQ(pc, v);
+        EXPECT_EQ(ref_pc, v);
+    }
+    EXPECT_EQ(p.ref.color_mode(), 11);   // black hot
+}
+
+TEST(ReferenceCompare, BufferSizesOtherThanTheFrameAreRefusedUntouched) {
+    pair_of p(sample("vexa_magic_gain1_256x192.jpg"));
+    ASSERT_EQ(p.status, 0);
+    const size_t n = p.pixels();
+    for (const int64_t delta : {int64_t{-1}, int64_t{1}, -static_cast<int64_t>(n)}) {
+        SCOPED_TRACE(delta);
+        std::vector<uint8_t> buf(n * 4 + 8, 0x3C);
+        const auto size = [&](size_t per_pixel) { return static_cast<int32_t>(static_cast<int64_t>(n * per_pixel) + delta); };
+        EXPECT_EQ(radx_process(p.h, buf.data(), size(3)), -8);
+        EXPECT_EQ(vexa_ref::process(p.ref, buf.data(), static_cast<size_t>(size(3))), -8);
+        EXPECT_EQ(radx_process_strech(p.h, reinterpret_cast<float *>(buf.data()), size(4)), -8);
+        EXPECT_EQ(radx_measure(p.h, reinterpret_cast<int16_t *>(buf.data()), size(2)), -8);
+        EXPECT_EQ(radx_measure_ex(p.h, reinterpret_cast<float *>(buf.data()), size(4)), -8);
+        EXPECT_EQ(radx_get_original_raw(p.h, reinterpret_cast<uint16_t *>(buf.data()), size(2)), -8);
+        EXPECT_TRUE(std::all_of(buf.begin(), buf.end(), [](uint8_t v) { return v == 0x3C; }));
     }
 }
 
