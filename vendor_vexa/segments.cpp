@@ -22,10 +22,12 @@ constexpr size_t segment_head = 4;
 // copied. An old-layout grid (built-in, or the first 7168 bytes of a file
 // of R-JPEG version 0x100/0x200) keeps the stored version's byte 2 in the
 // head only while it reads as the old layout; otherwise the head says 0.
-void build_correct_table(vexa_context &c, bool new_layout) {
+// A file's whole grid area goes with the head the file wrote: its u16 at
+// byte 2 is how the correction has always told that grid's layout.
+void build_correct_table(vexa_context &c, bool old_grid_copied) {
     std::memset(c.correct_table, 0, correct_table_head);
     store_u32le(c.correct_table, c.dist_table_version);
-    if (!new_layout && load_u16le(c.correct_table + 2) >= new_layout_version) {
+    if (old_grid_copied && load_u16le(c.correct_table + 2) >= new_layout_version) {
         const uint8_t byte2 = c.correct_table[2];
         c.correct_table[2] = byte2 < new_layout_version ? byte2 : 0;
         c.correct_table[3] = 0;
@@ -84,22 +86,21 @@ int32_t app4_data_extract(const uint8_t *segment, size_t available, vexa_context
         VEXA_MSG("[%s][%d] invalid header\n");
         return RADX_ERROR_HEADER;
     }
-    const size_t payload_length = static_cast<size_t>(load_u16be(segment + 2));
-    const size_t in_segment = payload_length >= 2 ? payload_length - 2 : 0;
+    // The layout, not the length field, says how much is read (as the
+    // camera software has always done); only the end of the file bounds it.
     const size_t in_file = available - segment_head;
     const uint8_t *payload = segment + segment_head;
     // The magic decides the layout, so at least the preamble must be there.
-    if (std::min(in_segment, in_file) < 32) {
-        VEXA_MSG("[%s][%d] APP4 payload of %zu bytes is too short\n", std::min(in_segment, in_file));
+    if (in_file < 32) {
+        VEXA_MSG("[%s][%d] APP4 payload of %zu bytes is too short\n", in_file);
         return RADX_ERROR_RJPEG_PARSE;
     }
     const uint32_t magic = load_u32le(payload);
     VEXA_MSG("[%s][%d] magic number:%X\n", magic);
     const bool has_magic = magic == app4_magic;
     const size_t needed = has_magic ? app4_payload_with_magic : app4_payload_plain;
-    if (in_segment < needed || in_file < needed) {
-        VEXA_MSG("[%s][%d] APP4 payload of %zu bytes is shorter than its layout (%zu)\n",
-                 std::min(in_segment, in_file), needed);
+    if (in_file < needed) {
+        VEXA_MSG("[%s][%d] APP4 payload of %zu bytes is shorter than its layout (%zu)\n", in_file, needed);
         return RADX_ERROR_RJPEG_PARSE;
     }
 
@@ -180,12 +181,11 @@ int32_t app5_data_extract(const uint8_t *segment, size_t available, vexa_context
         VEXA_MSG("[%s][%d] invalid header\n");
         return RADX_ERROR_HEADER;
     }
-    const size_t payload_length = static_cast<size_t>(load_u16be(segment + 2));
-    const size_t in_segment = payload_length >= 2 ? payload_length - 2 : 0;
+    // As for APP4: the layout says how much is read, the file bounds it.
     const size_t in_file = available - segment_head;
-    if (in_segment < app5_payload_bytes || in_file < app5_payload_bytes) {
-        VEXA_MSG("[%s][%d] APP5 payload of %zu bytes is shorter than its layout (%zu)\n",
-                 std::min(in_segment, in_file), app5_payload_bytes);
+    if (in_file < app5_payload_bytes) {
+        VEXA_MSG("[%s][%d] APP5 payload of %zu bytes is shorter than its layout (%zu)\n", in_file,
+                 app5_payload_bytes);
         return RADX_ERROR_RJPEG_PARSE;
     }
     const uint8_t *payload = segment + segment_head;
@@ -193,7 +193,6 @@ int32_t app5_data_extract(const uint8_t *segment, size_t available, vexa_context
     c.dist_table_version = load_u32le(payload);
     const uint8_t *file_grid = payload + app5_grid_offset;
     const uint32_t version = header_version(c);
-    bool new_layout = false;
     std::memset(c.grid_area, 0, grid_area_bytes);
     c.range.distance = {1.0f, 25.0f};
     if (c.dist_table_version == no_dist_table) {
@@ -217,12 +216,11 @@ int32_t app5_data_extract(const uint8_t *segment, size_t available, vexa_context
         const uint8_t table_version = static_cast<uint8_t>(c.dist_table_version >> 16);
         const uint8_t gain = static_cast<uint8_t>(c.dist_table_version);
         VEXA_TRACE("[%s][%d] dist_table_version:%d,(gain:%d)\n", table_version, gain);
-        new_layout = table_version >= new_layout_version;
-        if (new_layout) c.range.distance.max = 300.0f;
+        if (table_version >= new_layout_version) c.range.distance.max = 300.0f;
         std::memcpy(c.grid_area, file_grid, grid_area_bytes);
         c.grid = grid_source::file_full;
     }
-    build_correct_table(c, new_layout);
+    build_correct_table(c, c.grid == grid_source::builtin || c.grid == grid_source::file_old);
 
     const uint8_t *tail = file_grid + grid_area_bytes;
     std::memcpy(c.app5_block, tail, app5_block_bytes);

@@ -255,8 +255,9 @@ TEST_F(Segments, TableVersionByte2DecidesRangeAndLayout) {
         {0x00400001u, {0, 1, 0, 0}, 25.0f, false, vexa::grid_source::file_old},
         {0x00FF0001u, {0, 2, 0, 0}, 25.0f, false, vexa::grid_source::file_old},
         {0x00200001u, {0, 1, 0, 0}, 25.0f, false, vexa::grid_source::file_old},
-        // Byte 3 set with byte 2 below 64: the range says old, so must the head.
-        {0x013F0001u, {1, 0, 0, 0}, 25.0f, false, vexa::grid_source::file_full},
+        // Byte 3 set with byte 2 below 64: the range follows byte 2, the
+        // head keeps the file's version, whose u16 at byte 2 reads as new.
+        {0x013F0001u, {1, 0, 0, 0}, 25.0f, true, vexa::grid_source::file_full},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.dist_table_version << " v" << int{c.rjpeg_version[1]});
@@ -333,6 +334,14 @@ TEST_F(Segments, BrokenFilesAreRefusedWithTheirStatusAndALogLine) {
     auto base = [&b] { return radx::samples::rjpeg_writer().exif("Vexa", "VX", 4, 4); };
     bytes zero_size_app4 = b.app4;
     radx::samples::put_u16le(zero_size_app4, 32 + 96 + 29, 0);
+    // The readers go by the layout, not by a segment's length field: only a
+    // file that ends inside the layout is short.
+    const bytes whole = base().app(4, b.app4).app(3, b.app3).app(5, b.app5).build();
+    const auto cut_inside = [&whole](uint8_t code, size_t keep) {
+        size_t pos = 2;
+        while (whole[pos + 1] != code) pos += 2 + ((whole[pos + 2] << 8) | whole[pos + 3]);
+        return bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(pos + 4 + keep));
+    };
     const struct {
         const char *what;
         bytes file;
@@ -346,13 +355,9 @@ TEST_F(Segments, BrokenFilesAreRefusedWithTheirStatusAndALogLine) {
          "shorter than the frame"},
         {"width 0", base().app(4, zero_size_app4).app(3, b.app3).app(5, b.app5).build(), -3,
          "width or height is 0"},
-        {"APP4 shorter than its layout", base().app(4, bytes(b.app4.begin(), b.app4.end() - 1)).app(3, b.app3)
-                                             .app(5, b.app5).build(),
-         -7, "shorter than its layout"},
-        {"APP4 of 8 bytes", base().app(4, bytes(8, 0)).app(3, b.app3).app(5, b.app5).build(), -7, "too short"},
-        {"APP5 shorter than its layout", base().app(4, b.app4).app(3, b.app3)
-                                             .app(5, bytes(b.app5.begin(), b.app5.end() - 1)).build(),
-         -7, "shorter than its layout"},
+        {"APP4 cut inside its layout", cut_inside(0xE4, b.app4.size() - 1), -7, "shorter than its layout"},
+        {"APP4 cut after 8 bytes", cut_inside(0xE4, 8), -7, "too short"},
+        {"APP5 cut inside its layout", cut_inside(0xE5, b.app5.size() - 1), -7, "shorter than its layout"},
         {"APP3 of length 0", base().app(4, b.app4).raw_segment(0xE3, 0, b.app3).app(5, b.app5).build(), -7,
          "has length 0"},
         {"APP3 of length 1", base().app(4, b.app4).raw_segment(0xE3, 1, b.app3).app(5, b.app5).build(), -7,
@@ -367,7 +372,7 @@ TEST_F(Segments, BrokenFilesAreRefusedWithTheirStatusAndALogLine) {
         EXPECT_EQ(r.status, c.status);
         EXPECT_TRUE(logged(c.message));
         // The frame is filled completely or not at all.
-        if (std::string(c.what) != "no APP5" && std::string(c.what) != "APP5 shorter than its layout") {
+        if (std::string(c.what) != "no APP5" && std::string(c.what) != "APP5 cut inside its layout") {
             for (uint16_t v : r.raw) ASSERT_EQ(v, 0xBEEF);
         }
     }
