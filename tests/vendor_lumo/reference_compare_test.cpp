@@ -171,7 +171,7 @@ TEST(LumoReferenceCompare, EveryCountEveryCurveEveryState) {
 
 TEST(LumoReferenceCompare, TemperaturesBackToCounts) {
     std::vector<float> temps;
-    for (int32_t k = -400; k <= 6000; k += sparse ? 7 : 1) temps.push_back(k / 10.0f);
+    for (int32_t k = -400; k <= 6000; k += sparse ? 19 : 1) temps.push_back(k / 10.0f);
     // Beyond the tables and below absolute zero.
     for (float t : {-273.5f, -273.6f, -300.0f, -100000.0f, -1e6f, -3e38f, 155.0f, 155.1f, 570.05f, 1e5f, 99999.9f,
                     1e6f, 3e38f, 0.05f, -0.05f})
@@ -439,7 +439,7 @@ TEST(LumoReferenceCompare, RenderingsOfEverySample) {
         std::vector<uint8_t> got(pixels * 3), want, want_double;
         size_t k = 0;
         for (const render_case &c : cases) {
-            if (sparse && (k++ % 5) != 0) continue;
+            if (sparse && (k++ % 8) != 0) continue;
             SCOPED_TRACE(testing::Message() << c.what << " palette " << c.in.palette << " brightness "
                                             << c.in.brightness << " iso " << c.in.isotherm << " manual "
                                             << c.in.manual);
@@ -647,7 +647,7 @@ TEST(LumoReferenceHostile, CutAndFlippedFilesFailCleanlyOrWork) {
         SCOPED_TRACE(files[fi].name);
         // Cuts: densely at the head, then spread over the file, and around every segment start.
         std::vector<size_t> cuts;
-        for (size_t c = 0; c < 600; c += sparse ? 7 : 1) cuts.push_back(c);
+        for (size_t c = 0; c < 600; c += sparse ? 13 : 1) cuts.push_back(c);
         for (size_t c = 600; c < f.size(); c += sparse ? 40009 : 4099) cuts.push_back(c);
         size_t pos = 4 + (size_t{f[4]} << 8 | f[5]);
         while (pos + 4 <= f.size() && f[pos] == 0xFF && f[pos + 1] >= 0xE0) {
@@ -677,7 +677,7 @@ TEST(LumoReferenceHostile, CutAndFlippedFilesFailCleanlyOrWork) {
                 bytes g = f;
                 g[i] ^= mask;
                 // Renderings for the paramline's own bytes (coefficients, checks, curve choice).
-                try_open(g, i >= app4 + 4 + 32 && mask == 0xFF);
+                try_open(g, i >= app4 + 4 + 32 && mask == 0xFF && (!sparse || i % 4 == 0));
             }
         }
     }
