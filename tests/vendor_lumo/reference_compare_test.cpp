@@ -120,13 +120,29 @@ TEST(LumoReference, EmissivityStepByHand) {
         {{100, 55, 30, 230}, 1000},  // e = 100: unchanged
         {{50, 55, 30, 230}, 1451},   // divisor 51, background 23.0
         {{30, 55, 30, 230}, 1451},   // floor 50
-        {{50, 55, 30, 251}, 1444},   // background 25.1
+        {{50, 55, 30, 251}, 1444},   // 2.1 degC above the ambient: background 25.1
+        {{50, 55, 30, 250}, 1451},   // exactly 2.0 above: the ambient 23.0
+        {{50, 55, 30, 210}, 1451},   // exactly 2.0 below: the ambient
+        {{50, 55, 30, 209}, 1459},   // 2.1 below: background 20.9
         {{94, 55, 30, 230}, 1029},
     };
     for (const row &r : rows) {
         const float t = lumo_ref::count_to_celsius(32767, p, r.m);
         EXPECT_EQ(bits(t), bits(r.tenths / 10.0f)) << r.m.emissivity << " " << r.m.reflection;
+        const int16_t hottest = 32767;
+        float got = 0;
+        ASSERT_EQ(lumo::convertgray2temper(&hottest, p.data(), p.size(), 1, to_plugin(r.m), &got), 0);
+        EXPECT_EQ(bits(got), bits(r.tenths / 10.0f)) << r.m.emissivity << " " << r.m.reflection;
     }
+    // An apparent -30.0 degC before a 23.0 degC background at emissivity 0.5
+    // has no physical object temperature (negative radicand): 0 K.
+    const bytes plain = paramline_of(1, 0, 0);
+    EXPECT_EQ(bits(lumo_ref::count_to_celsius(-32768, plain, {50, 55, 30, 230})), bits(-2735 / 10.0f));
+    float plugin_out = 0;
+    const int16_t coldest = -32768;
+    ASSERT_EQ(lumo::convertgray2temper(&coldest, plain.data(), plain.size(), 1, to_plugin({50, 55, 30, 230}), &plugin_out),
+              0);
+    EXPECT_EQ(bits(plugin_out), bits(-2735 / 10.0f));
     // 0.95 above 155.0 degC: T = 1634 (from W = 1600), corr = (1634^2 +
     // 21148 * 1634) / 10^6 - 12 in single precision.
     p = paramline_of(1, 0, 0);
