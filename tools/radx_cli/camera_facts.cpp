@@ -5,6 +5,7 @@
 
 // Narrow characters only: the list file is plain ASCII.
 #define SI_NO_CONVERSION
+#define SI_IMPLEMENTATION   // Debian keeps the template bodies behind this
 #include <SimpleIni.h>
 
 #include <cstring>

@@ -52,16 +52,19 @@ std::vector<uint32_t> parse_uints(const std::string &text, size_t count, const s
     std::vector<uint32_t> out;
     const char *p = text.data();
     const char *end = p + text.size();
+    bool complete = false;   // a comma must be followed by a number
     while (true) {
         uint32_t v = 0;
         const auto r = std::from_chars(p, end, v);
         if (r.ec != std::errc() || r.ptr == p || v > 0x7FFFFFFFu) break;
         out.push_back(v);
         p = r.ptr;
+        complete = true;
         if (p == end || *p != ',') break;
         ++p;
+        complete = false;
     }
-    if (p != end || out.size() != count)
+    if (!complete || p != end || out.size() != count)
         throw usage_error(option + ": expected " + std::to_string(count) + " non-negative integers separated by commas, got '" +
                           text + "'");
     return out;
