@@ -42,6 +42,9 @@ public:
     // A raw APP1 payload (for example XMP) placed before the EXIF block.
     rjpeg_writer &app1_before_exif(const bytes &payload);
 
+    // Puts a JFIF APP0 segment first, right after SOI (before any APP1).
+    rjpeg_writer &jfif_first();
+
     // Appends APPn (n = 0..15) carrying `payload`; a payload longer than
     // max_segment_payload is split over consecutive segments of the same
     // marker. An empty payload writes one segment of length 2.
@@ -60,8 +63,8 @@ public:
     rjpeg_writer &preview_gray(uint32_t width, uint32_t height, const bytes &pixels);
     rjpeg_writer &preview_rgb(uint32_t width, uint32_t height, const bytes &pixels);
 
-    // The whole file. Segment order: SOI, APP1 segments given with
-    // app1_before_exif, the EXIF APP1, the APPn segments in call order, then
+    // The whole file. Segment order: SOI, the JFIF APP0 when asked for, APP1
+    // segments given with app1_before_exif, the EXIF APP1, the APPn segments in call order, then
     // the encoded picture without its own SOI and APP0.
     bytes build() const;
 
@@ -72,6 +75,7 @@ private:
         bool verbatim = false;
         uint16_t length_field = 0;
     };
+    bool jfif_first_ = false;
     std::vector<bytes> pre_exif_;
     bytes exif_payload_;
     bool has_exif_ = false;
