@@ -1,6 +1,7 @@
 // Interface version: answers before any plug-in is loaded.
 #include <cstring>
 
+#include "front_state.h"
 #include "radx.h"
 
 namespace {
@@ -10,7 +11,12 @@ static_assert(sizeof(revision_tag) <= sizeof(RADX_API_VERSION_t::magic));
 }  // namespace
 
 extern "C" RADX_EXPORT RADX_STATUS_t radx_get_api_version(RADX_API_VERSION_t *version) {
-    if (version == nullptr) return RADX_ERROR_NULL_POINTER;
+    radx::front::state &s = radx::front::process_state();
+    RADX_LOG(s.logger, radx::log::I, __func__, "[FUNC][%s]", __func__);
+    if (version == nullptr) {
+        RADX_LOG(s.logger, radx::log::E, __func__, "nullptr pointer");
+        return RADX_ERROR_NULL_POINTER;
+    }
     version->api = interface_version;
     std::memcpy(version->magic, revision_tag, sizeof(revision_tag));
     return RADX_SUCCESS;

@@ -70,6 +70,14 @@ void logger::logf(int32_t level, const char *function, unsigned line, const char
 
 void logger::write(int32_t level, const char *function, unsigned line, const char *text) {
     if (!enabled(level) || text == nullptr) return;
+    // A memory failure loses the line and nothing else.
+    try {
+        write_line(level, function, line, text);
+    } catch (...) {
+    }
+}
+
+void logger::write_line(int32_t level, const char *function, unsigned line, const char *text) {
 
     // Measure, then format into a buffer of exactly that size.
     const int needed = std::snprintf(nullptr, 0, "%s", text);

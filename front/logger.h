@@ -50,6 +50,8 @@ public:
         __attribute__((format(printf, 5, 6)));
 
 private:
+    void write_line(int32_t level, const char *function, unsigned line, const char *text);
+
     std::recursive_mutex &lock_;
     std::atomic<int32_t> threshold_{0};
     std::string file_;

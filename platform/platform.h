@@ -13,6 +13,12 @@ namespace platform {
 // function of that object), or an empty string with `error` set.
 std::string module_path(const void *address, int *error);
 
+// The same in two steps, so that a caller can tell which one failed: the
+// module that contains `address` (null with `error` set), then that
+// module's full file name (empty with `error` set).
+void *module_from_address(const void *address, int *error);
+std::string module_file_name(void *module, int *error);
+
 struct load_result {
     void *module = nullptr;   // null on failure
     int error = 0;            // numeric code, 0 on success

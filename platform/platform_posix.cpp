@@ -20,6 +20,29 @@ std::string module_path(const void *address, int *error) {
     return info.dli_fname;
 }
 
+void *module_from_address(const void *address, int *error) {
+    Dl_info info{};
+    if (address == nullptr || dladdr(address, &info) == 0 || info.dli_fbase == nullptr) {
+        if (error != nullptr) *error = 1;
+        return nullptr;
+    }
+    if (error != nullptr) *error = 0;
+    return info.dli_fbase;
+}
+
+// The base address of a mapped object lies inside it, so dladdr on it names
+// the object again.
+std::string module_file_name(void *module, int *error) {
+    Dl_info info{};
+    if (module == nullptr || dladdr(module, &info) == 0 || info.dli_fname == nullptr ||
+        info.dli_fname[0] == '\0') {
+        if (error != nullptr) *error = 1;
+        return {};
+    }
+    if (error != nullptr) *error = 0;
+    return info.dli_fname;
+}
+
 load_result load_library(const std::string &path) {
     load_result r;
     errno = 0;
