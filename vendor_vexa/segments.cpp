@@ -1,0 +1,250 @@
+// Readers of the second family's application segments: a walk from SOI to a
+// wanted marker, and one extractor each for APP4 (header), APP3 (raw frame,
+// possibly over several segments) and APP5 (tau grid). The hard part is
+// that the layout gives fixed payload sizes but the file may be cut or
+// lie about its lengths: every read is checked against the bytes that
+// remain in the file, and the frame is either filled completely or refused.
+#include <algorithm>
+
+#include "adapter_log.h"
+#include "vexa_context.h"
+
+namespace vexa {
+
+namespace {
+
+inline uint16_t load_u16be(const uint8_t *p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+
+// Marker (2 bytes) plus length field (2 bytes).
+constexpr size_t segment_head = 4;
+
+// The grid announced by the head of correct_table must be the grid that was
+// copied. An old-layout grid (built-in, or the first 7168 bytes of a file
+// of R-JPEG version 0x100/0x200) keeps the stored version's byte 2 in the
+// head only while it reads as the old layout; otherwise the head says 0.
+void build_correct_table(vexa_context &c, bool new_layout) {
+    std::memset(c.correct_table, 0, correct_table_head);
+    store_u32le(c.correct_table, c.dist_table_version);
+    if (!new_layout && load_u16le(c.correct_table + 2) >= new_layout_version) {
+        const uint8_t byte2 = c.correct_table[2];
+        c.correct_table[2] = byte2 < new_layout_version ? byte2 : 0;
+        c.correct_table[3] = 0;
+    }
+    std::memcpy(c.correct_table + correct_table_head, c.grid_area, grid_area_bytes);
+}
+
+void copy_builtin(vexa_context &c, const old_grid &grid) {
+    uint8_t *out = c.grid_area;
+    for (size_t r = 0; r < old_grid_rows; ++r) {
+        for (size_t k = 0; k < old_grid_cols; ++k, out += 2) store_u16le(out, grid[r][k]);
+    }
+}
+
+}  // namespace
+
+int32_t skip_unrelate_section(const uint8_t *data, int32_t size, vexa_context *ctx, uint8_t marker_code,
+                              uint32_t *cursor) {
+    VEXA_TRACE("[%s][%d] start\n");
+    if (data == nullptr || ctx == nullptr || cursor == nullptr) {
+        VEXA_MSG("[%s][%d] nullptr pointer\n");
+        return RADX_ERROR_NULL_POINTER;
+    }
+    const size_t n = size > 0 ? static_cast<size_t>(size) : 0;
+    if (n < 2 || data[0] != 0xFF || data[1] != 0xD8) {
+        VEXA_MSG("[%s][%d] invalid header\n");
+        return RADX_ERROR_HEADER;
+    }
+    size_t pos = 2;
+    while (pos < n && data[pos] == 0xFF) {
+        if (pos + segment_head > n) {
+            VEXA_MSG("[%s][%d] segment at %zu cut by the end of the file\n", pos);
+            return RADX_ERROR_RJPEG_PARSE;
+        }
+        if (data[pos + 1] == marker_code) break;
+        const size_t next = pos + 2 + load_u16be(data + pos + 2);
+        if (next > n) {
+            VEXA_MSG("[%s][%d] segment at %zu runs past the end of the file\n", pos);
+            return RADX_ERROR_RJPEG_PARSE;
+        }
+        pos = next;
+    }
+    *cursor = static_cast<uint32_t>(pos);
+    VEXA_TRACE("[%s][%d] end\n");
+    return RADX_SUCCESS;
+}
+
+int32_t app4_data_extract(const uint8_t *segment, size_t available, vexa_context *ctx, uint32_t *cursor) {
+    VEXA_TRACE("[%s][%d] start\n");
+    if (segment == nullptr || ctx == nullptr || cursor == nullptr) {
+        VEXA_MSG("[%s][%d] nullptr pointer\n");
+        return RADX_ERROR_NULL_POINTER;
+    }
+    *cursor = 0;
+    if (available < segment_head || segment[0] != 0xFF || segment[1] != 0xE4) {
+        VEXA_MSG("[%s][%d] invalid header\n");
+        return RADX_ERROR_HEADER;
+    }
+    const size_t payload_length = static_cast<size_t>(load_u16be(segment + 2));
+    const size_t in_segment = payload_length >= 2 ? payload_length - 2 : 0;
+    const size_t in_file = available - segment_head;
+    const uint8_t *payload = segment + segment_head;
+    // The magic decides the layout, so at least the preamble must be there.
+    if (std::min(in_segment, in_file) < 32) {
+        VEXA_MSG("[%s][%d] APP4 payload of %zu bytes is too short\n", std::min(in_segment, in_file));
+        return RADX_ERROR_RJPEG_PARSE;
+    }
+    const uint32_t magic = load_u32le(payload);
+    VEXA_MSG("[%s][%d] magic number:%X\n", magic);
+    const bool has_magic = magic == app4_magic;
+    const size_t needed = has_magic ? app4_payload_with_magic : app4_payload_plain;
+    if (in_segment < needed || in_file < needed) {
+        VEXA_MSG("[%s][%d] APP4 payload of %zu bytes is shorter than its layout (%zu)\n",
+                 std::min(in_segment, in_file), needed);
+        return RADX_ERROR_RJPEG_PARSE;
+    }
+
+    uint8_t header[header_size];
+    std::memcpy(header + preamble_offset, payload, 32);
+    const uint8_t *blocks = payload + (has_magic ? 32 : 0);
+    std::memcpy(header + measurement_offset, blocks, 96 + 128);
+    if (!has_magic) {
+        // Files without the preamble predate the version and size fields.
+        const uint8_t old_version[4] = {0, 1, 0, 0};
+        std::memcpy(header + version_offset, old_version, 4);
+        store_u16le(header + width_offset, 640);
+        store_u16le(header + height_offset, 512);
+    }
+    const uint8_t *v = header + version_offset;
+    VEXA_MSG("[%s][%d] RJPEG version:%d.%d.%d.%d\n", v[0], v[1], v[2], v[3]);
+    if (load_u16le(header + width_offset) == 0 || load_u16le(header + height_offset) == 0) {
+        VEXA_MSG("[%s][%d] RJPEG image's width or height is 0!\n");
+        return RADX_ERROR_INVALID_PARAM;
+    }
+    std::memcpy(ctx->rjpeg_header, header, header_size);
+    *cursor = static_cast<uint32_t>(segment_head + needed);
+    VEXA_TRACE("[%s][%d] end\n");
+    return RADX_SUCCESS;
+}
+
+int32_t app3_data_extract(const uint8_t *segment, size_t available, uint16_t *raw_buffer, size_t raw_bytes,
+                          uint32_t *cursor) {
+    VEXA_TRACE("[%s][%d] start\n");
+    if (segment == nullptr || raw_buffer == nullptr || cursor == nullptr) {
+        VEXA_MSG("[%s][%d] nullptr pointer\n");
+        return RADX_ERROR_NULL_POINTER;
+    }
+    *cursor = 0;
+    // Concatenate first: a frame that turns out short or cut must leave the
+    // caller's buffer as it was.
+    std::vector<uint8_t> frame;
+    frame.reserve(raw_bytes);
+    size_t pos = 0;
+    while (pos + 1 < available && segment[pos] == 0xFF && segment[pos + 1] == 0xE3) {
+        if (pos + segment_head > available) {
+            VEXA_MSG("[%s][%d] APP3 segment at %zu cut by the end of the file\n", pos);
+            return RADX_ERROR_RJPEG_PARSE;
+        }
+        const uint16_t length = load_u16be(segment + pos + 2);
+        if (length < 2) {
+            VEXA_MSG("[%s][%d] APP3 segment at %zu has length %u\n", pos, static_cast<unsigned>(length));
+            return RADX_ERROR_RJPEG_PARSE;
+        }
+        const size_t n = static_cast<size_t>(length) - 2;
+        if (pos + segment_head + n > available) {
+            VEXA_MSG("[%s][%d] APP3 segment at %zu runs past the end of the file\n", pos);
+            return RADX_ERROR_RJPEG_PARSE;
+        }
+        const size_t take = std::min(n, raw_bytes - frame.size());
+        frame.insert(frame.end(), segment + pos + segment_head, segment + pos + segment_head + take);
+        pos += segment_head + n;
+    }
+    if (frame.size() < raw_bytes) {
+        VEXA_MSG("[%s][%d] APP3 data of %zu bytes are shorter than the frame (%zu)\n", frame.size(), raw_bytes);
+        return RADX_ERROR_SOURCE_IMAGE;
+    }
+    // Samples are little-endian in the file, whatever the host.
+    for (size_t i = 0; i < raw_bytes / 2; ++i) raw_buffer[i] = load_u16le(frame.data() + 2 * i);
+    *cursor = static_cast<uint32_t>(pos);
+    VEXA_TRACE("[%s][%d] end\n");
+    return RADX_SUCCESS;
+}
+
+int32_t app5_data_extract(const uint8_t *segment, size_t available, vexa_context *ctx, uint32_t *cursor) {
+    VEXA_TRACE("[%s][%d] start\n");
+    if (segment == nullptr || ctx == nullptr || cursor == nullptr) {
+        VEXA_MSG("[%s][%d] nullptr pointer\n");
+        return RADX_ERROR_NULL_POINTER;
+    }
+    *cursor = 0;
+    if (available < segment_head || segment[0] != 0xFF || segment[1] != 0xE5) {
+        VEXA_MSG("[%s][%d] invalid header\n");
+        return RADX_ERROR_HEADER;
+    }
+    const size_t payload_length = static_cast<size_t>(load_u16be(segment + 2));
+    const size_t in_segment = payload_length >= 2 ? payload_length - 2 : 0;
+    const size_t in_file = available - segment_head;
+    if (in_segment < app5_payload_bytes || in_file < app5_payload_bytes) {
+        VEXA_MSG("[%s][%d] APP5 payload of %zu bytes is shorter than its layout (%zu)\n",
+                 std::min(in_segment, in_file), app5_payload_bytes);
+        return RADX_ERROR_RJPEG_PARSE;
+    }
+    const uint8_t *payload = segment + segment_head;
+    vexa_context &c = *ctx;
+    c.dist_table_version = load_u32le(payload);
+    const uint8_t *file_grid = payload + app5_grid_offset;
+    const uint32_t version = header_version(c);
+    bool new_layout = false;
+    std::memset(c.grid_area, 0, grid_area_bytes);
+    c.range.distance = {1.0f, 25.0f};
+    if (c.dist_table_version == no_dist_table) {
+        const uint8_t gain = header_gain(c);
+        if (gain == 1) {
+            copy_builtin(c, builtin_grid_g1);
+            c.grid = grid_source::builtin;
+        } else if (gain == 0) {
+            copy_builtin(c, builtin_grid_g0);
+            c.grid = grid_source::builtin;
+        } else {
+            // Measuring needs a grid; the adapter refuses it for this file.
+            VEXA_MSG("[%s][%d] no distance table and no built-in table for gain mode %d\n", gain);
+            c.grid = grid_source::none;
+        }
+    } else if (version == 0x00000100u || version == 0x00000200u) {
+        VEXA_TRACE("[%s][%d] no distance table version, use default\n");
+        std::memcpy(c.grid_area, file_grid, old_grid_bytes);
+        c.grid = grid_source::file_old;
+    } else {
+        const uint8_t table_version = static_cast<uint8_t>(c.dist_table_version >> 16);
+        const uint8_t gain = static_cast<uint8_t>(c.dist_table_version);
+        VEXA_TRACE("[%s][%d] dist_table_version:%d,(gain:%d)\n", table_version, gain);
+        new_layout = table_version >= new_layout_version;
+        if (new_layout) c.range.distance.max = 300.0f;
+        std::memcpy(c.grid_area, file_grid, grid_area_bytes);
+        c.grid = grid_source::file_full;
+    }
+    build_correct_table(c, new_layout);
+
+    const uint8_t *tail = file_grid + grid_area_bytes;
+    std::memcpy(c.app5_block, tail, app5_block_bytes);
+    tail += app5_block_bytes;
+    c.app5_u16 = load_u16le(tail);
+    c.app5_u32a = load_u32le(tail + 2);
+    c.app5_u32b = load_u32le(tail + 6);
+    *cursor = static_cast<uint32_t>(segment_head + app5_payload_bytes);
+    const int32_t status = print_app5_info(&c);
+    if (status != RADX_SUCCESS) return status;
+    VEXA_TRACE("[%s][%d] end\n");
+    return RADX_SUCCESS;
+}
+
+int32_t print_app5_info(const vexa_context *ctx) {
+    VEXA_TRACE("[%s][%d] start\n");
+    if (ctx == nullptr) {
+        VEXA_MSG("[%s][%d] nullptr pointer\n");
+        return RADX_ERROR_NULL_POINTER;
+    }
+    VEXA_TRACE("[%s][%d] end\n");
+    return RADX_SUCCESS;
+}
+
+}  // namespace vexa
