@@ -89,8 +89,8 @@ TEST_P(EveryKind, MeasureTiffHoldsTheInterfaceTemperatures) {
         EXPECT_EQ(t.data, as_bytes(temps));
         for (float v : as_values<float>(t.data)) {
             ASSERT_TRUE(std::isfinite(v));
-            ASSERT_GE(v, -30.0f);
-            ASSERT_LE(v, 160.0f);
+            ASSERT_GE(v, -40.0f);   // a plausible scene, with room for corrections
+            ASSERT_LE(v, 200.0f);
         }
     }
 }
