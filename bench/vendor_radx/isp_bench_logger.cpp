@@ -1,0 +1,14 @@
+// The plug-in's logger instance, silent, for the pipeline linked alone.
+#include <mutex>
+
+#include "isp_log.h"
+
+namespace radx {
+
+log::logger &plugin_logger() {
+    static std::recursive_mutex lock;
+    static log::logger instance(lock);
+    return instance;
+}
+
+}  // namespace radx
