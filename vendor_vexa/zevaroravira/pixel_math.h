@@ -28,23 +28,26 @@ constexpr uint8_t palette_index(uint16_t value) {
 // Index into the 16384-entry map: caller data beyond 14 bits is clamped.
 constexpr uint32_t map_index(uint32_t value) { return value > y14_max ? y14_max : value; }
 
+// Noise-reduction weights by distance class (rows) and by the difference
+// d = 0..15 to the centre (columns).
+inline constexpr int32_t snr_weight_table[6][16] = {
+    {12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // centre
+    {7, 7, 6, 6, 5, 4, 4, 3, 3, 2, 1, 1, 0, 0, 0, 0},   // edge neighbour
+    {6, 6, 5, 5, 4, 4, 3, 3, 2, 2, 1, 1, 0, 0, 0, 0},   // diagonal
+    {5, 5, 4, 4, 4, 3, 3, 2, 2, 2, 1, 1, 0, 0, 0, 0},   // two steps straight
+    {4, 4, 4, 3, 3, 3, 2, 2, 2, 1, 1, 1, 0, 0, 0, 0},   // distance 3
+    {3, 3, 3, 3, 2, 2, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0},   // corner of the 5 x 5 window
+};
+
 // Weight of a neighbour at (dy, dx) from the centre differing from it by d
 // (0..15); neighbours differing by more are skipped before this is asked.
 constexpr int32_t snr_weight(int32_t dy, int32_t dx, int32_t d) {
-    constexpr int32_t table[6][16] = {
-        {12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // centre
-        {7, 7, 6, 6, 5, 4, 4, 3, 3, 2, 1, 1, 0, 0, 0, 0},   // edge neighbour
-        {6, 6, 5, 5, 4, 4, 3, 3, 2, 2, 1, 1, 0, 0, 0, 0},   // diagonal
-        {5, 5, 4, 4, 4, 3, 3, 2, 2, 2, 1, 1, 0, 0, 0, 0},   // two steps straight or knight's move
-        {4, 4, 4, 3, 3, 3, 2, 2, 2, 1, 1, 1, 0, 0, 0, 0},   // distance 3
-        {3, 3, 3, 3, 2, 2, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0},   // corner of the 5 x 5 window
-    };
     const int32_t ady = dy < 0 ? -dy : dy, adx = dx < 0 ? -dx : dx;
     const int32_t distance = ady + adx;
     int32_t row = distance;
     if (distance == 2) row = (ady == 1 && adx == 1) ? 2 : 3;
     else if (distance >= 3) row = distance + 1;
-    return table[row][d];
+    return snr_weight_table[row][d];
 }
 
 // c - sum / total, the division truncating toward zero; total >= 12 since
