@@ -87,10 +87,16 @@ TEST_P(EveryKind, MeasureTiffHoldsTheInterfaceTemperatures) {
         EXPECT_EQ(t.sample_format, SAMPLEFORMAT_IEEEFP);
         const auto temps = d.temps();
         EXPECT_EQ(t.data, as_bytes(temps));
-        for (float v : as_values<float>(t.data)) {
+        // Physically possible and not flat: the sample kinds differ in their
+        // scenes (a hot high-range set, distance-corrected tables).
+        const auto values = as_values<float>(t.data);
+        for (float v : values) {
             ASSERT_TRUE(std::isfinite(v));
-            ASSERT_GE(v, -40.0f);   // a plausible scene, with room for corrections
-            ASSERT_LE(v, 200.0f);
+            ASSERT_GT(v, -273.15f);
+            ASSERT_LT(v, 2000.0f);
+        }
+        if (values.size() > 1) {
+            EXPECT_LT(*std::min_element(values.begin(), values.end()), *std::max_element(values.begin(), values.end()));
         }
     }
 }
@@ -255,7 +261,9 @@ TEST_P(EveryKind, InfoAndPointReadings) {
         const json j = json::parse(r.out);
         EXPECT_EQ(j["resolution"]["width"], d.res.width);
         EXPECT_EQ(j["resolution"]["height"], d.res.height);
-        const auto [lo, hi] = std::minmax_element(temps.begin(), temps.end());
+        // The summary names the first pixel in row order holding each extreme.
+        const auto lo = std::min_element(temps.begin(), temps.end());
+        const auto hi = std::max_element(temps.begin(), temps.end());
         EXPECT_EQ(j["temperature"]["min"].get<float>(), *lo);
         EXPECT_EQ(j["temperature"]["max"].get<float>(), *hi);
         const size_t at = static_cast<size_t>(hi - temps.begin());
