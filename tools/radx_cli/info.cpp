@@ -12,7 +12,7 @@
 
 namespace radx::cli {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 json json_float(float v) {
     if (!std::isfinite(v)) return nullptr;
