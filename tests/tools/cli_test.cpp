@@ -345,13 +345,18 @@ TEST_F(Batch, CorruptFileFailsAloneWithStatusName) {
 TEST_F(Batch, AllGoodExitsZeroAndJobsDoNotChangeOutputs) {
     const auto one = radx({"batch", (dir / "in").string(), "-o", (dir / "one").string(), "--jobs", "1"});
     const auto four = radx({"batch", (dir / "in").string(), "-o", (dir / "four").string(), "--jobs", "4"});
+    // Every plug-in's files one at a time, as the serialisation switch asks.
+    const auto serial = radx({"batch", (dir / "in").string(), "-o", (dir / "serial").string(), "--jobs", "4",
+                              "--serialize", "all"});
     ASSERT_EQ(one.status, 0) << one.err;
     ASSERT_EQ(four.status, 0) << four.err;
+    ASSERT_EQ(serial.status, 0) << serial.err;
     const auto a = list_files(dir / "one");
     EXPECT_EQ(std::set<std::string>(a.begin(), a.end()), expected_outputs());
     for (const auto &f : a) {
         if (!has(f, ".json")) {
             EXPECT_EQ(read_bytes(dir / "one" / f), read_bytes(dir / "four" / f)) << f;
+            EXPECT_EQ(read_bytes(dir / "one" / f), read_bytes(dir / "serial" / f)) << f;
         }
     }
     // Not a terminal here: one line per file.
