@@ -5,6 +5,7 @@
 #include "gray_temperature.h"
 
 #include <cmath>
+#include <vector>
 
 #include "lumo_tables.h"
 
@@ -124,13 +125,14 @@ float high_temperature_term(int16_t t_tenths) {
     return (t * t + 21148.0f * t) / 1000000.0f - 12.0f;
 }
 
-float count_to_celsius(int16_t count, const conversion &c) {
-    const int32_t u = curve_index(count, c.coeff);
+float celsius_at_index(int32_t u, const conversion &c) {
     const int32_t w = int32_t{c.table[u]} + c.temperature_offset;
     const int16_t t = emissivity_corrected_tenths(w, c.emissivity, c.background_k);
     const float corr = (c.emissivity == 95 && t > 1550) ? high_temperature_term(t) : 0.0f;
     return ((t + corr) * c.scale / 100 + c.offset) / 10;
 }
+
+float count_to_celsius(int16_t count, const conversion &c) { return celsius_at_index(curve_index(count, c.coeff), c); }
 
 int32_t inverse_apparent_tenths(float celsius, const conversion &c) {
     const float t10 = celsius * 10;
@@ -180,7 +182,16 @@ int32_t convertgray2temper(const int16_t *counts, const uint8_t *paramline, size
     conversion c;
     const int32_t s = prepare_conversion(paramline, paramline_size, mp, c);
     if (s != 0) return s;
-    for (size_t i = 0; i < n; ++i) out_celsius[i] = count_to_celsius(counts[i], c);
+    if (n <= curve_size) {
+        for (size_t i = 0; i < n; ++i) out_celsius[i] = count_to_celsius(counts[i], c);
+        return 0;
+    }
+    // A whole frame: the reading depends on the curve index alone, so each
+    // of the 16384 indices is converted once (the emissivity step costs two
+    // powers a pixel otherwise).
+    std::vector<float> by_index(curve_size);
+    for (size_t u = 0; u < curve_size; ++u) by_index[u] = celsius_at_index(static_cast<int32_t>(u), c);
+    for (size_t i = 0; i < n; ++i) out_celsius[i] = by_index[static_cast<size_t>(curve_index(counts[i], c.coeff))];
     return 0;
 }
 

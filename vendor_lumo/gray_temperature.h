@@ -79,6 +79,9 @@ int16_t emissivity_corrected_tenths(int32_t w_tenths, int32_t emissivity, double
 // The 0.95 high-temperature term, tenths, single precision.
 float high_temperature_term(int16_t t_tenths);
 
+// The reading of a curve index (steps 2 to 6 of the conversion).
+float celsius_at_index(int32_t u, const conversion &c);
+
 float count_to_celsius(int16_t count, const conversion &c);
 
 // Steps of the inverse before the table search: the apparent reading W in

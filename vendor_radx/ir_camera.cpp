@@ -63,7 +63,13 @@ ir_camera::ir_camera(ir_rjpeg_info &&parsed) : info(std::move(parsed)) {
 
 int32_t ir_camera::adjust_original_image_size(uint32_t width, uint32_t height) {
     const uint64_t frame_bytes = uint64_t{width} * height * 2;
-    if (static_cast<uint64_t>(raw_size) < frame_bytes || width > 0xFFFF || height > 0xFFFF) {
+    if (width > 0xFFFF || height > 0xFFFF) {
+        VLOG(log::E, "radx::ir_camera::adjust_original_image_size", "image size [%u * %u] exceeds 16 bits", width,
+             height);
+        ++init_error_count;
+        return RADX_ERROR_HEADER;
+    }
+    if (static_cast<uint64_t>(raw_size) < frame_bytes) {
         VLOG(log::E, "radx::ir_camera::adjust_original_image_size", "RAW data size is smaller than original image size");
         ++init_error_count;
         return RADX_ERROR_SOURCE_IMAGE;

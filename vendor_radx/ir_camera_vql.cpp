@@ -30,7 +30,8 @@ void ir_camera_vql::init_common_child() {
     input.bit_depth = 14;
     const uint8_t *block = info.header.bytes();
     const uint32_t width = le_u32(block + 1164), height = le_u32(block + 1168);
-    if (width < 1 || height < 1) {
+    // The pipeline and the engine hold sizes in 16 bits.
+    if (width < 1 || height < 1 || width > 0xFFFF || height > 0xFFFF) {
         VLOG(log::E, fn, "Get original image size failed");
         ++init_error_count;
         return;

@@ -31,9 +31,13 @@ struct segment_walk {
     uint16_t marker(int64_t pos) const { return be_u16(data + pos); }
     uint16_t length(int64_t pos) const { return be_u16(data + pos + 2); }
 
+    // Addresses for the message only; a position past the input is never
+    // formed as a pointer into it.
     int32_t out_of_range(int64_t pos) const {
-        VLOG(log::E, parse_fn, "APPx data in out of range %p > %p", static_cast<const void *>(data + pos),
-             static_cast<const void *>(data + size - 1));
+        const uintptr_t base = reinterpret_cast<uintptr_t>(data);
+        VLOG(log::E, parse_fn, "APPx data in out of range %p > %p",
+             reinterpret_cast<const void *>(base + static_cast<uintptr_t>(pos)),
+             reinterpret_cast<const void *>(base + static_cast<uintptr_t>(size - 1)));
         return -7;
     }
 };

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -43,19 +44,25 @@ void read_pair(const void *record, float *high, float *low) {
     std::memcpy(low, b + 5, sizeof *low);
 }
 
-// Runs an operation body, turning an escaping exception into a status.
-template <typename Body>
-int32_t at_edge(const char *name, Body &&body) noexcept {
-    try {
-        return body();
-    } catch (const std::bad_alloc &) {
-        log_message("[%s][%d] out of memory\n", name, __LINE__);
-        return RADX_ERROR_ALLOC;
-    } catch (...) {
-        log_message("[%s][%d] unexpected failure\n", name, __LINE__);
-        return RADX_ERROR_INNER;
+// The slot the table holds for an operation: no exception leaves it; an
+// allocation failure anywhere inside becomes RADX_ERROR_ALLOC.
+template <auto Operation>
+struct at_edge;
+
+template <typename... Args, RADX_STATUS_t (*Operation)(Args...)>
+struct at_edge<Operation> {
+    static RADX_STATUS_t slot(Args... args) noexcept {
+        try {
+            return Operation(args...);
+        } catch (const std::bad_alloc &) {
+            log_message("[%s][%d] out of memory\n", "slot", __LINE__);
+            return RADX_ERROR_ALLOC;
+        } catch (...) {
+            log_message("[%s][%d] unexpected failure\n", "slot", __LINE__);
+            return RADX_ERROR_INNER;
+        }
     }
-}
+};
 
 bool size_matches(const vexa_context &c, int32_t size, int64_t bytes_per_pixel) {
     return int64_t{size} == pixels_of(c) * bytes_per_pixel;
@@ -112,68 +119,68 @@ RADX_STATUS_t create_from_rjpeg(const uint8_t *data, int32_t size, void **out) {
         VEXA_MSG("[%s][%d] nullptr pointer\n");
         return RADX_ERROR_NULL_POINTER;
     }
-    return at_edge(__func__, [&]() -> int32_t {
-        auto *c = new (std::nothrow) vexa_context{};
-        if (c == nullptr) {
-            VEXA_MSG("[%s][%d] malloc context failed\n");
-            return RADX_ERROR_NULL_POINTER;
-        }
-        VEXA_MSG("[%s][%d] create handle:%p\n", static_cast<void *>(c));
-        VEXA_MSG("[%s][%d] irtemp_version:%s\n", irtemp_version());
-        VEXA_MSG("[%s][%d] irproc_version:%s\n", irproc_version());
-        VEXA_MSG("[%s][%d] irparse_version:%s\n", irparse_version());
-        auto fail = [c](int32_t status) {
-            destroy(c);
-            return status;
-        };
-        const size_t file_size = size > 0 ? static_cast<size_t>(size) : 0;
-        uint32_t at = 0, used = 0;
-        int32_t rc = skip_unrelate_section(data, size, c, 0xE4, &at);
-        if (rc != 0) return fail(rc);
-        if ((rc = app4_data_extract(data + at, file_size - at, c, &used)) != 0) return fail(rc);
+    // Owned here until it is handed out; every failure path, an
+    // exception included, frees it as destroy does.
+    struct destroyer {
+        void operator()(vexa_context *p) const { destroy(p); }
+    };
+    std::unique_ptr<vexa_context, destroyer> owner(new (std::nothrow) vexa_context{});
+    vexa_context *c = owner.get();
+    if (c == nullptr) {
+        VEXA_MSG("[%s][%d] malloc context failed\n");
+        return RADX_ERROR_NULL_POINTER;
+    }
+    VEXA_MSG("[%s][%d] create handle:%p\n", static_cast<void *>(c));
+    VEXA_MSG("[%s][%d] irtemp_version:%s\n", irtemp_version());
+    VEXA_MSG("[%s][%d] irproc_version:%s\n", irproc_version());
+    VEXA_MSG("[%s][%d] irparse_version:%s\n", irparse_version());
+    const size_t file_size = size > 0 ? static_cast<size_t>(size) : 0;
+    uint32_t at = 0, used = 0;
+    int32_t rc = skip_unrelate_section(data, size, c, 0xE4, &at);
+    if (rc != 0) return rc;
+    if ((rc = app4_data_extract(data + at, file_size - at, c, &used)) != 0) return rc;
 
-        // The frame must lie inside the file; refusing a larger one here
-        // also keeps a forged header from asking for gigabytes.
-        const int64_t pixels = pixels_of(*c);
-        if (pixels * 2 > int64_t{size}) {
-            VEXA_MSG("[%s][%d] frame of %ux%u cannot fit in a file of %d bytes\n", width_of(*c), height_of(*c),
-                     size);
-            return fail(RADX_ERROR_SOURCE_IMAGE);
-        }
-        try {
-            c->raw_frame.assign(static_cast<size_t>(pixels), 0);
-            c->work_frame.assign(static_cast<size_t>(pixels), 0);
-        } catch (const std::bad_alloc &) {
-            VEXA_MSG("[%s][%d] malloc frame failed\n");
-            return fail(RADX_ERROR_NULL_POINTER);
-        }
-        VEXA_MSG("[%s][%d] malloc addr:%p\n", static_cast<void *>(c->raw_frame.data()));
-        VEXA_MSG("[%s][%d] malloc addr:%p\n", static_cast<void *>(c->work_frame.data()));
+    // The frame must lie inside the file; refusing a larger one here
+    // also keeps a forged header from asking for gigabytes.
+    const int64_t pixels = pixels_of(*c);
+    if (pixels * 2 > int64_t{size}) {
+        VEXA_MSG("[%s][%d] frame of %ux%u cannot fit in a file of %d bytes\n", width_of(*c), height_of(*c),
+                 size);
+        return RADX_ERROR_SOURCE_IMAGE;
+    }
+    try {
+        c->raw_frame.assign(static_cast<size_t>(pixels), 0);
+        c->work_frame.assign(static_cast<size_t>(pixels), 0);
+    } catch (const std::bad_alloc &) {
+        VEXA_MSG("[%s][%d] malloc frame failed\n");
+        return RADX_ERROR_NULL_POINTER;
+    }
+    VEXA_MSG("[%s][%d] malloc addr:%p\n", static_cast<void *>(c->raw_frame.data()));
+    VEXA_MSG("[%s][%d] malloc addr:%p\n", static_cast<void *>(c->work_frame.data()));
 
-        if ((rc = skip_unrelate_section(data, size, c, 0xE3, &at)) != 0) return fail(rc);
-        if ((rc = app3_data_extract(data + at, file_size - at, c->raw_frame.data(),
-                                    c->raw_frame.size() * 2, &used)) != 0)
-            return fail(rc);
-        rc = y16_to_y14(c->raw_frame.data(), static_cast<int32_t>(pixels), c->raw_frame.data());
-        if (rc != 0) {
-            VEXA_MSG("[%s][%d] err:%d\n", rc);
-            return fail(RADX_ERROR_INVALID_PARAM);
-        }
-        c->work_frame = c->raw_frame;
+    if ((rc = skip_unrelate_section(data, size, c, 0xE3, &at)) != 0) return rc;
+    if ((rc = app3_data_extract(data + at, file_size - at, c->raw_frame.data(),
+                                c->raw_frame.size() * 2, &used)) != 0)
+        return rc;
+    rc = y16_to_y14(c->raw_frame.data(), static_cast<int32_t>(pixels), c->raw_frame.data());
+    if (rc != 0) {
+        VEXA_MSG("[%s][%d] err:%d\n", rc);
+        return RADX_ERROR_INVALID_PARAM;
+    }
+    c->work_frame = c->raw_frame;
 
-        if ((rc = skip_unrelate_section(data, size, c, 0xE5, &at)) != 0) return fail(rc);
-        if ((rc = app5_data_extract(data + at, file_size - at, c, &used)) != 0) return fail(rc);
+    if ((rc = skip_unrelate_section(data, size, c, 0xE5, &at)) != 0) return rc;
+    if ((rc = app5_data_extract(data + at, file_size - at, c, &used)) != 0) return rc;
 
-        c->isotherm = {0, 30.0f, 25.0f};
-        c->color_bar = {0, 30.0f, 25.0f};
-        c->brightness = 50;
-        c->range.humidity = {20.0f, 100.0f};
-        c->range.emissivity = {0.1f, 1.0f};
-        c->range.reflection = {-40.0f, 500.0f};
-        *out = c;
-        VEXA_TRACE("[%s][%d] end\n");
-        return RADX_SUCCESS;
-    });
+    c->isotherm = {0, 30.0f, 25.0f};
+    c->color_bar = {0, 30.0f, 25.0f};
+    c->brightness = 50;
+    c->range.humidity = {20.0f, 100.0f};
+    c->range.emissivity = {0.1f, 1.0f};
+    c->range.reflection = {-40.0f, 500.0f};
+    *out = owner.release();
+    VEXA_TRACE("[%s][%d] end\n");
+    return RADX_SUCCESS;
 }
 
 RADX_STATUS_t destroy(void *ctx) {
@@ -244,64 +251,62 @@ RADX_STATUS_t process(void *ctx, uint8_t *rgb, int32_t size) {
         VEXA_MSG("[%s][%d] error size\n");
         return RADX_ERROR_SIZE;
     }
-    return at_edge(__func__, [&]() -> int32_t {
-        const auto pixels = static_cast<uint32_t>(pixels_of(*c));
-        const uint32_t res = image_res_of(*c);
-        const uint32_t color_mode = header_color_mode(*c);
-        enhance_param param = default_enhance_param();
-        std::vector<uint16_t> denoised;
-        if (const int32_t rc = denoise(*c, denoised, __func__); rc != 0) return rc;
+    const auto pixels = static_cast<uint32_t>(pixels_of(*c));
+    const uint32_t res = image_res_of(*c);
+    const uint32_t color_mode = header_color_mode(*c);
+    enhance_param param = default_enhance_param();
+    std::vector<uint16_t> denoised;
+    if (const int32_t rc = denoise(*c, denoised, __func__); rc != 0) return rc;
 
-        std::vector<uint8_t> index(pixels), yuv(size_t{pixels} * 3);
-        if (c->color_bar.manual_enable != 0) {
-            param.agc_param.stretch_param = color_bar_stretch(c->color_bar);
-            const int32_t rc = y14_image_colorbar(denoised.data(), res, &param, color_mode, index.data(), yuv.data());
-            if (rc != 0) {
-                VEXA_MSG("[%s][%d] err:%d\n", rc);
-                return irproc_error_code_convert(rc);
-            }
-        } else {
-            std::vector<uint16_t> enhanced(pixels);
-            int32_t rc = y14_image_enhance(denoised.data(), res, &param, enhanced.data());
-            if (rc == 0) rc = y14_map_to_yuv_pseudocolor(enhanced.data(), pixels, color_mode, yuv.data());
-            if (rc != 0) {
-                VEXA_MSG("[%s][%d] err:%d\n", rc);
-                return irproc_error_code_convert(rc);
-            }
-            rc = y14_to_y8(enhanced.data(), static_cast<int32_t>(pixels), index.data());
-            if (rc != 0) {
-                VEXA_MSG("[%s][%d] err:%d\n", rc);
-                return irparse_error_code_convert(rc);
-            }
-        }
-
-        if (c->isotherm.enable != 0) {
-            float high, low;
-            read_pair(&c->isotherm, &high, &low);
-            // A band drawn in gray on a gray picture would not show.
-            const int32_t band_mode = (color_mode == 1 || color_mode == 11) ? 3 : static_cast<int32_t>(color_mode);
-            const isotherm_param iso{band_mode, celsius_to_bound(high), celsius_to_bound(low)};
-            const int32_t rc = image_isotherm(c->work_frame.data(), index.data(), res, &iso, yuv.data());
-            if (rc != 0) {
-                VEXA_MSG("[%s][%d] err:%d\n", rc);
-                return irproc_error_code_convert(rc);
-            }
-        }
-
-        int32_t rc = yuv_brightness_adjust(yuv.data(), pixels, brightness_factor(c->brightness), yuv.data());
+    std::vector<uint8_t> index(pixels), yuv(size_t{pixels} * 3);
+    if (c->color_bar.manual_enable != 0) {
+        param.agc_param.stretch_param = color_bar_stretch(c->color_bar);
+        const int32_t rc = y14_image_colorbar(denoised.data(), res, &param, color_mode, index.data(), yuv.data());
         if (rc != 0) {
             VEXA_MSG("[%s][%d] err:%d\n", rc);
             return irproc_error_code_convert(rc);
         }
-        rc = yuv444_to_rgb(yuv.data(), static_cast<int32_t>(pixels), yuv.data());
+    } else {
+        std::vector<uint16_t> enhanced(pixels);
+        int32_t rc = y14_image_enhance(denoised.data(), res, &param, enhanced.data());
+        if (rc == 0) rc = y14_map_to_yuv_pseudocolor(enhanced.data(), pixels, color_mode, yuv.data());
+        if (rc != 0) {
+            VEXA_MSG("[%s][%d] err:%d\n", rc);
+            return irproc_error_code_convert(rc);
+        }
+        rc = y14_to_y8(enhanced.data(), static_cast<int32_t>(pixels), index.data());
         if (rc != 0) {
             VEXA_MSG("[%s][%d] err:%d\n", rc);
             return irparse_error_code_convert(rc);
         }
-        std::memcpy(rgb, yuv.data(), yuv.size());
-        VEXA_TRACE("[%s][%d] end\n");
-        return RADX_SUCCESS;
-    });
+    }
+
+    if (c->isotherm.enable != 0) {
+        float high, low;
+        read_pair(&c->isotherm, &high, &low);
+        // A band drawn in gray on a gray picture would not show.
+        const int32_t band_mode = (color_mode == 1 || color_mode == 11) ? 3 : static_cast<int32_t>(color_mode);
+        const isotherm_param iso{band_mode, celsius_to_bound(high), celsius_to_bound(low)};
+        const int32_t rc = image_isotherm(c->work_frame.data(), index.data(), res, &iso, yuv.data());
+        if (rc != 0) {
+            VEXA_MSG("[%s][%d] err:%d\n", rc);
+            return irproc_error_code_convert(rc);
+        }
+    }
+
+    int32_t rc = yuv_brightness_adjust(yuv.data(), pixels, brightness_factor(c->brightness), yuv.data());
+    if (rc != 0) {
+        VEXA_MSG("[%s][%d] err:%d\n", rc);
+        return irproc_error_code_convert(rc);
+    }
+    rc = yuv444_to_rgb(yuv.data(), static_cast<int32_t>(pixels), yuv.data());
+    if (rc != 0) {
+        VEXA_MSG("[%s][%d] err:%d\n", rc);
+        return irparse_error_code_convert(rc);
+    }
+    std::memcpy(rgb, yuv.data(), yuv.size());
+    VEXA_TRACE("[%s][%d] end\n");
+    return RADX_SUCCESS;
 }
 
 namespace {
@@ -325,21 +330,19 @@ RADX_STATUS_t process_strech(void *ctx, float *image, int32_t size) {
         VEXA_MSG("[%s][%d] error size\n");
         return RADX_ERROR_SIZE;
     }
-    return at_edge(__func__, [&]() -> int32_t {
-        enhance_param param = default_enhance_param();
-        std::vector<uint16_t> denoised;
-        if (const int32_t rc = denoise(*c, denoised, __func__); rc != 0) return rc;
-        if (c->color_bar.manual_enable != 0) param.agc_param.stretch_param = color_bar_stretch(c->color_bar);
-        std::vector<uint16_t> enhanced(denoised.size());
-        const int32_t rc = y14_image_enhance(denoised.data(), image_res_of(*c), &param, enhanced.data());
-        if (rc != 0) {
-            VEXA_MSG("[%s][%d] err:%d\n", rc);
-            return irproc_error_code_convert(rc);
-        }
-        const int32_t status = uint16tofloat(enhanced.data(), enhanced.size(), image);
-        if (status == RADX_SUCCESS) VEXA_TRACE("[%s][%d] end\n");
-        return status;
-    });
+    enhance_param param = default_enhance_param();
+    std::vector<uint16_t> denoised;
+    if (const int32_t rc = denoise(*c, denoised, __func__); rc != 0) return rc;
+    if (c->color_bar.manual_enable != 0) param.agc_param.stretch_param = color_bar_stretch(c->color_bar);
+    std::vector<uint16_t> enhanced(denoised.size());
+    const int32_t rc = y14_image_enhance(denoised.data(), image_res_of(*c), &param, enhanced.data());
+    if (rc != 0) {
+        VEXA_MSG("[%s][%d] err:%d\n", rc);
+        return irproc_error_code_convert(rc);
+    }
+    const int32_t status = uint16tofloat(enhanced.data(), enhanced.size(), image);
+    if (status == RADX_SUCCESS) VEXA_TRACE("[%s][%d] end\n");
+    return status;
 }
 
 namespace {
@@ -402,14 +405,12 @@ RADX_STATUS_t measure(void *ctx, int16_t *temp_tenths, int32_t size) {
         VEXA_MSG("[%s][%d] error size\n");
         return RADX_ERROR_SIZE;
     }
-    return at_edge(__func__, [&]() -> int32_t {
-        log_measurement_block(*c, __func__);
-        std::vector<float> corrected;
-        if (const int32_t rc = correct_frame(*c, corrected, __func__); rc != 0) return rc;
-        for (size_t i = 0; i < corrected.size(); ++i) temp_tenths[i] = celsius_to_tenths(corrected[i]);
-        VEXA_TRACE("[%s][%d] end\n");
-        return RADX_SUCCESS;
-    });
+    log_measurement_block(*c, __func__);
+    std::vector<float> corrected;
+    if (const int32_t rc = correct_frame(*c, corrected, __func__); rc != 0) return rc;
+    for (size_t i = 0; i < corrected.size(); ++i) temp_tenths[i] = celsius_to_tenths(corrected[i]);
+    VEXA_TRACE("[%s][%d] end\n");
+    return RADX_SUCCESS;
 }
 
 RADX_STATUS_t measure_ex(void *ctx, float *temp, int32_t size) {
@@ -423,14 +424,12 @@ RADX_STATUS_t measure_ex(void *ctx, float *temp, int32_t size) {
         VEXA_MSG("[%s][%d] error size\n");
         return RADX_ERROR_SIZE;
     }
-    return at_edge(__func__, [&]() -> int32_t {
-        log_measurement_block(*c, __func__);
-        std::vector<float> corrected;
-        if (const int32_t rc = correct_frame(*c, corrected, __func__); rc != 0) return rc;
-        std::memcpy(temp, corrected.data(), corrected.size() * sizeof(float));
-        VEXA_TRACE("[%s][%d] end\n");
-        return RADX_SUCCESS;
-    });
+    log_measurement_block(*c, __func__);
+    std::vector<float> corrected;
+    if (const int32_t rc = correct_frame(*c, corrected, __func__); rc != 0) return rc;
+    std::memcpy(temp, corrected.data(), corrected.size() * sizeof(float));
+    VEXA_TRACE("[%s][%d] end\n");
+    return RADX_SUCCESS;
 }
 
 RADX_STATUS_t set_isotherm(void *ctx, const RADX_ISOTHERM_t *isotherm) {
@@ -500,28 +499,26 @@ RADX_STATUS_t get_color_bar_adaptive_params(void *ctx, RADX_COLOR_BAR_t *color_b
         VEXA_MSG("[%s][%d] nullptr pointer\n");
         return RADX_ERROR_NULL_POINTER;
     }
-    return at_edge(__func__, [&]() -> int32_t {
-        const int64_t n = std::min<int64_t>(adaptive_count(width_of(*c), height_of(*c)),
-                                            static_cast<int64_t>(c->work_frame.size()));
-        VEXA_MSG("[%s][%d] COLORBAR_ADAPTIVE_PARAM_HIGH_RATE:%f\n", 0.002);
-        VEXA_MSG("[%s][%d] COLORBAR_ADAPTIVE_PARAM_LOW_RATE:%f\n", 0.002);
-        // The n-th largest and n-th smallest value, duplicates counted: what
-        // a heap of the n extreme values holds at its top after one pass.
-        std::vector<uint16_t> v = c->work_frame;
-        std::nth_element(v.begin(), v.begin() + (n - 1), v.end(), std::greater<uint16_t>());
-        const uint16_t high_count = v[static_cast<size_t>(n - 1)];
-        std::nth_element(v.begin(), v.begin() + (n - 1), v.end());
-        const uint16_t low_count = v[static_cast<size_t>(n - 1)];
-        const float high = counts_to_celsius(high_count);
-        const float low = counts_to_celsius(low_count);
-        auto *b = reinterpret_cast<uint8_t *>(color_bar);
-        std::memcpy(b + 1, &high, sizeof high);
-        std::memcpy(b + 5, &low, sizeof low);
-        VEXA_MSG("[%s][%d] adaptive_params:[%f,%f](%d,%d)\n", double{low}, double{high}, int{low_count},
-                 int{high_count});
-        VEXA_TRACE("[%s][%d] end\n");
-        return RADX_SUCCESS;
-    });
+    const int64_t n = std::min<int64_t>(adaptive_count(width_of(*c), height_of(*c)),
+                                        static_cast<int64_t>(c->work_frame.size()));
+    VEXA_MSG("[%s][%d] COLORBAR_ADAPTIVE_PARAM_HIGH_RATE:%f\n", 0.002);
+    VEXA_MSG("[%s][%d] COLORBAR_ADAPTIVE_PARAM_LOW_RATE:%f\n", 0.002);
+    // The n-th largest and n-th smallest value, duplicates counted: what
+    // a heap of the n extreme values holds at its top after one pass.
+    std::vector<uint16_t> v = c->work_frame;
+    std::nth_element(v.begin(), v.begin() + (n - 1), v.end(), std::greater<uint16_t>());
+    const uint16_t high_count = v[static_cast<size_t>(n - 1)];
+    std::nth_element(v.begin(), v.begin() + (n - 1), v.end());
+    const uint16_t low_count = v[static_cast<size_t>(n - 1)];
+    const float high = counts_to_celsius(high_count);
+    const float low = counts_to_celsius(low_count);
+    auto *b = reinterpret_cast<uint8_t *>(color_bar);
+    std::memcpy(b + 1, &high, sizeof high);
+    std::memcpy(b + 5, &low, sizeof low);
+    VEXA_MSG("[%s][%d] adaptive_params:[%f,%f](%d,%d)\n", double{low}, double{high}, int{low_count},
+             int{high_count});
+    VEXA_TRACE("[%s][%d] end\n");
+    return RADX_SUCCESS;
 }
 
 RADX_STATUS_t set_pseudo_color(void *ctx, RADX_PSEUDO_COLOR_t pseudo_color) {
@@ -686,29 +683,27 @@ RADX_STATUS_t get_pseudo_color_lut(RADX_PSEUDO_COLOR_LUT_t *lut) {
         VEXA_MSG("[%s][%d] nullptr pointer\n");
         return RADX_ERROR_NULL_POINTER;
     }
-    return at_edge(__func__, [&]() -> int32_t {
-        RADX_PSEUDO_COLOR_LUT_t out{};
-        std::vector<uint8_t> map(768);
-        for (RADX_PSEUDO_COLOR_t p = 0; p < RADX_PSEUDO_COLOR_NUM; ++p) {
-            uint32_t mode = 0;
-            int32_t rc = color_convert_radx2irproc(p, &mode);
-            if (rc == 0) {
-                rc = get_rgb_pseudocolor_maptable(mode, 768, map.data());
-                if (rc != 0) {
-                    VEXA_MSG("[%s][%d] err:%d\n", rc);
-                    return irproc_error_code_convert(rc);
-                }
-                rc = rearrange_pseudo_color_lut(map.data(), 768, p, &out);
-            }
+    RADX_PSEUDO_COLOR_LUT_t out{};
+    std::vector<uint8_t> map(768);
+    for (RADX_PSEUDO_COLOR_t p = 0; p < RADX_PSEUDO_COLOR_NUM; ++p) {
+        uint32_t mode = 0;
+        int32_t rc = color_convert_radx2irproc(p, &mode);
+        if (rc == 0) {
+            rc = get_rgb_pseudocolor_maptable(mode, 768, map.data());
             if (rc != 0) {
                 VEXA_MSG("[%s][%d] err:%d\n", rc);
-                return rc;
+                return irproc_error_code_convert(rc);
             }
+            rc = rearrange_pseudo_color_lut(map.data(), 768, p, &out);
         }
-        *lut = out;
-        VEXA_TRACE("[%s][%d] end\n");
-        return RADX_SUCCESS;
-    });
+        if (rc != 0) {
+            VEXA_MSG("[%s][%d] err:%d\n", rc);
+            return rc;
+        }
+    }
+    *lut = out;
+    VEXA_TRACE("[%s][%d] end\n");
+    return RADX_SUCCESS;
 }
 
 void set_verbose_level(RADX_VERBOSE_LEVEL_t level) {
@@ -726,28 +721,28 @@ extern "C" RADX_EXPORT RADX_STATUS_t radx_vendor_get_api(RADX_VENDOR_API_t *api)
         return RADX_ERROR_NULL_POINTER;
     }
     *api = RADX_VENDOR_API_t{
-        /*  0 */ vexa::create_from_rjpeg,
-        /*  1 */ vexa::destroy,
-        /*  2 */ vexa::get_rjpeg_version,
-        /*  3 */ vexa::get_rjpeg_resolution,
-        /*  4 */ vexa::get_original_raw,
-        /*  5 */ vexa::process,
-        /*  6 */ vexa::process_strech,
-        /*  7 */ vexa::measure,
-        /*  8 */ vexa::measure_ex,
-        /*  9 */ vexa::set_isotherm,
-        /* 10 */ vexa::get_isotherm,
-        /* 11 */ vexa::set_color_bar,
-        /* 12 */ vexa::get_color_bar,
-        /* 13 */ vexa::get_color_bar_adaptive_params,
-        /* 14 */ vexa::set_pseudo_color,
-        /* 15 */ vexa::get_pseudo_color,
-        /* 16 */ vexa::set_enhancement_params,
-        /* 17 */ vexa::get_enhancement_params,
-        /* 18 */ vexa::set_measurement_params,
-        /* 19 */ vexa::get_measurement_params,
-        /* 20 */ vexa::get_measurement_params_range,
-        /* 21 */ vexa::get_pseudo_color_lut,
+        /*  0 */ vexa::at_edge<vexa::create_from_rjpeg>::slot,
+        /*  1 */ vexa::at_edge<vexa::destroy>::slot,
+        /*  2 */ vexa::at_edge<vexa::get_rjpeg_version>::slot,
+        /*  3 */ vexa::at_edge<vexa::get_rjpeg_resolution>::slot,
+        /*  4 */ vexa::at_edge<vexa::get_original_raw>::slot,
+        /*  5 */ vexa::at_edge<vexa::process>::slot,
+        /*  6 */ vexa::at_edge<vexa::process_strech>::slot,
+        /*  7 */ vexa::at_edge<vexa::measure>::slot,
+        /*  8 */ vexa::at_edge<vexa::measure_ex>::slot,
+        /*  9 */ vexa::at_edge<vexa::set_isotherm>::slot,
+        /* 10 */ vexa::at_edge<vexa::get_isotherm>::slot,
+        /* 11 */ vexa::at_edge<vexa::set_color_bar>::slot,
+        /* 12 */ vexa::at_edge<vexa::get_color_bar>::slot,
+        /* 13 */ vexa::at_edge<vexa::get_color_bar_adaptive_params>::slot,
+        /* 14 */ vexa::at_edge<vexa::set_pseudo_color>::slot,
+        /* 15 */ vexa::at_edge<vexa::get_pseudo_color>::slot,
+        /* 16 */ vexa::at_edge<vexa::set_enhancement_params>::slot,
+        /* 17 */ vexa::at_edge<vexa::get_enhancement_params>::slot,
+        /* 18 */ vexa::at_edge<vexa::set_measurement_params>::slot,
+        /* 19 */ vexa::at_edge<vexa::get_measurement_params>::slot,
+        /* 20 */ vexa::at_edge<vexa::get_measurement_params_range>::slot,
+        /* 21 */ vexa::at_edge<vexa::get_pseudo_color_lut>::slot,
         /* 22 */ vexa::set_verbose_level,
     };
     vexa::log_trace("[%s][%d] end\n", __func__, __LINE__);

@@ -64,7 +64,6 @@ TEST_F(Catalogue, KeysMatchWithLetterCase) {
     EXPECT_EQ(plugins.find("lumo"), nullptr);
     EXPECT_EQ(plugins.find("radx"), nullptr);
     EXPECT_EQ(plugins.find("none"), nullptr);
-    EXPECT_EQ(plugins.find("vexa")->module, plugins.find("vexa")->module);
 }
 
 TEST_F(Catalogue, LaterLineReplacesTheValueAndCommentsAreSkipped) {

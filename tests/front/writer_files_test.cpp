@@ -21,32 +21,24 @@ camera_info read(const samples::bytes &file) {
 
 TEST(WriterFiles, EveryExifLayoutReadsBack) {
     for (const auto order : {samples::byte_order::little, samples::byte_order::big}) {
-        for (const auto strings : {samples::string_storage::automatic, samples::string_storage::offset}) {
-            for (const auto dims : {samples::dimension_type::long_type, samples::dimension_type::short_type}) {
-                for (const bool nul : {true, false}) {
-                    // Four characters without a NUL have a count of 4, which
-                    // TIFF always keeps in the value field: a forced offset
-                    // there is not a layout a reader can follow.
-                    if (strings == samples::string_storage::offset && !nul) continue;
-                    SCOPED_TRACE(testing::Message() << "order " << int(order) << " strings " << int(strings)
-                                                    << " dims " << int(dims) << " nul " << nul);
-                    samples::exif_options o;
-                    o.order = order;
-                    o.strings = strings;
-                    o.dimensions = dims;
-                    o.nul_terminate = nul;
-                    const samples::bytes file = samples::rjpeg_writer()
-                                                    .exif("Orlen", "VQ L", 160, 120, o)
-                                                    .app(4, front_test::vendor_payload("lumo"))
-                                                    .build();
-                    const camera_info info = read(file);
-                    EXPECT_EQ(info.make, "Orlen");
-                    EXPECT_EQ(info.model, "VQ L");
-                    EXPECT_EQ(info.image_width, 160u);
-                    EXPECT_EQ(info.image_height, 120u);
-                    EXPECT_EQ(radx::front::vendor_tag_for_image(info), "radx");
-                    EXPECT_EQ(info.vendor_tag, std::string("lumo\0\0\0\0", 8));
-                }
+        for (const auto dims : {samples::dimension_type::long_type, samples::dimension_type::short_type}) {
+            for (const bool nul : {true, false}) {
+                SCOPED_TRACE(testing::Message() << "order " << int(order) << " dims " << int(dims) << " nul " << nul);
+                samples::exif_options o;
+                o.order = order;
+                o.dimensions = dims;
+                o.nul_terminate = nul;
+                const samples::bytes file = samples::rjpeg_writer()
+                                                .exif("Orlen", "VQ L", 160, 120, o)
+                                                .app(4, front_test::vendor_payload("lumo"))
+                                                .build();
+                const camera_info info = read(file);
+                EXPECT_EQ(info.make, "Orlen");
+                EXPECT_EQ(info.model, "VQ L");
+                EXPECT_EQ(info.image_width, 160u);
+                EXPECT_EQ(info.image_height, 120u);
+                EXPECT_EQ(radx::front::vendor_tag_for_image(info), "radx");
+                EXPECT_EQ(info.vendor_tag, std::string("lumo\0\0\0\0", 8));
             }
         }
     }

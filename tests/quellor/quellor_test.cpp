@@ -151,10 +151,13 @@ protected:
     }
 
     uint32_t start(const fs::path &p, bool ignore_term = false) {
-        const uint32_t pid = os::spawn(p.string(), {ignore_term ? "ignore-term" : "default"});
+        const fs::path ready = base_ / ("ready_" + std::to_string(++started_));
+        const uint32_t pid = os::spawn(p.string(), {ignore_term ? "ignore-term" : "default", ready.string()});
         EXPECT_NE(pid, 0u);
-        // Wait until the process runs the copied program, so /proc names it.
-        for (int i = 0; i < 200 && os::executable_path(pid) != p.string(); ++i) os::sleep_ms(5);
+        // Wait until the program has set up its signals and /proc names it.
+        for (int i = 0; i < 2000 && !fs::exists(ready); ++i) os::sleep_ms(5);
+        EXPECT_TRUE(fs::exists(ready)) << p << " did not start";
+        EXPECT_EQ(os::executable_path(pid), p.string());
         running_[p.string()] = pid;
         return pid;
     }
@@ -172,6 +175,7 @@ protected:
 
     fs::path base_, app_, lookalike_;
     std::map<std::string, uint32_t> running_;
+    int started_ = 0;
 };
 
 TEST_F(InstallFolder, FindsExactlyTheProcessesInAndBelowTheFolder) {

@@ -294,3 +294,23 @@ TEST(LumoConvert, NoNaNOverAllCounts) {
         }
     }
 }
+
+// The batch form converts each curve index once for a whole frame; it must
+// match the per-count conversion over every 16-bit count.
+TEST(LumoConvert, BatchMatchesPerCountOverAllCounts) {
+    std::vector<int16_t> counts(65536);
+    for (int32_t i = 0; i < 65536; ++i) counts[i] = static_cast<int16_t>(i - 32768);
+    bytes p = identity_paramline();
+    put16le(p, 248, 3000);                       // gain below 8192: counts spread
+    put32le(p, 266, static_cast<uint32_t>(-500)); // Q: base -500
+    put16le(p, 22, static_cast<uint16_t>(-7));
+    for (uint16_t e : {100, 95, 60}) {
+        SCOPED_TRACE(e);
+        const lumo_measure_param m = params(e, 251);
+        std::vector<float> batch(counts.size());
+        ASSERT_EQ(lumo::convertgray2temper(counts.data(), p.data(), p.size(), counts.size(), m, batch.data()), 0);
+        const conversion conv = prepared(p, m);
+        for (size_t i = 0; i < counts.size(); ++i)
+            ASSERT_EQ(batch[i], lumo::count_to_celsius(counts[i], conv)) << counts[i];
+    }
+}

@@ -4,6 +4,7 @@
 // lead-in and a 300-byte paramline, an APP5 block, then the end of image.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -102,8 +103,10 @@ inline bytes exif_payload(const exif_spec &s) {
     }
     t.insert(t.end(), model.begin(), model.end());
     t.push_back(0);
-    bytes out = {'E', 'x', 'i', 'f', 0, 0};
-    out.insert(out.end(), t.begin(), t.end());
+    bytes out(6 + t.size(), 0);
+    const char id[4] = {'E', 'x', 'i', 'f'};
+    std::copy(id, id + 4, out.begin());
+    std::copy(t.begin(), t.end(), out.begin() + 6);
     return out;
 }
 

@@ -48,9 +48,9 @@ TEST(LumoSamples, EveryFileOpensRendersAndMeasures) {
         EXPECT_EQ(api.measure_ex(ctx, celsius.data(), n * 4), 0);
         RADX_COLOR_BAR_t bar{};
         EXPECT_EQ(api.get_color_bar(ctx, &bar), 0);
-        EXPECT_LT(bar.low, bar.high);
-        EXPECT_GT(bar.low, -35.0f);
-        EXPECT_LT(bar.high, 520.0f);
+        EXPECT_LT(float{bar.low}, float{bar.high});
+        EXPECT_GT(float{bar.low}, -35.0f);
+        EXPECT_LT(float{bar.high}, 520.0f);
         api.destroy(ctx);
     }
 }

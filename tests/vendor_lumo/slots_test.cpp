@@ -114,13 +114,13 @@ TEST_F(LumoSlots, CreateLogsAndReportsTheImage) {
     RADX_ISOTHERM_t iso{9, 9, 9};
     ASSERT_EQ(api_.get_isotherm(ctx, &iso), 0);
     EXPECT_EQ(iso.enable, 0);
-    EXPECT_EQ(iso.high, 0.0f);
-    EXPECT_EQ(iso.low, 0.0f);
+    EXPECT_EQ(float{iso.high}, 0.0f);
+    EXPECT_EQ(float{iso.low}, 0.0f);
     RADX_COLOR_BAR_t bar{9, 9, 9};
     ASSERT_EQ(api_.get_color_bar(ctx, &bar), 0);
     EXPECT_EQ(bar.manual_enable, 0);
-    EXPECT_EQ(bar.high, 0.0f);
-    EXPECT_EQ(bar.low, 255.0f);
+    EXPECT_EQ(float{bar.high}, 0.0f);
+    EXPECT_EQ(float{bar.low}, 255.0f);
     RADX_ENHANCEMENT_PARAMS_t e{};
     ASSERT_EQ(api_.get_enhancement_params(ctx, &e), 0);
     EXPECT_EQ(e.brightness, 50);
@@ -133,6 +133,10 @@ TEST_F(LumoSlots, CreateLogsAndReportsTheImage) {
 }
 
 TEST_F(LumoSlots, FailedCreateLeavesNoContext) {
+    // An image already open is not touched by failed creates.
+    file_spec first;
+    first.raw.assign(pixels, 4096);
+    void *open_before = open(first);
     const struct { const char *name; std::function<void(file_spec &)> change; RADX_STATUS_t status; } cases[] = {
         {"APP0 first", [](file_spec &s) { s.app0_first = true; }, -4},
         {"wrong maker", [](file_spec &s) { s.exif.make = "Other"; }, -5},
@@ -156,6 +160,9 @@ TEST_F(LumoSlots, FailedCreateLeavesNoContext) {
     EXPECT_EQ(api_.create_from_rjpeg(file.data(), -1, &ctx), RADX_ERROR_FORMAT);
     EXPECT_EQ(api_.create_from_rjpeg(file.data(), 200, &ctx), RADX_ERROR_RJPEG_PARSE);
     EXPECT_EQ(ctx, nullptr);
+    std::vector<int16_t> t(pixels);
+    ASSERT_EQ(api_.measure(open_before, t.data(), pixels * 2), 0);
+    EXPECT_EQ(t[0], 326);  // table 3 entry 4096
 }
 
 TEST_F(LumoSlots, NullPointersAreRefused) {
@@ -279,7 +286,9 @@ TEST_F(LumoSlots, Brightness) {
         RADX_STATUS_t s = 0;
         const std::string log = logged([&] { s = api_.set_enhancement_params(ctx, &e); });
         EXPECT_EQ(s, c.status);
-        if (c.status != 0) EXPECT_TRUE(contains(log, "brightness range [0,100] :" + std::to_string(c.b))) << log;
+        if (c.status != 0) {
+            EXPECT_TRUE(contains(log, "brightness range [0,100] :" + std::to_string(c.b))) << log;
+        }
         ASSERT_EQ(api_.get_enhancement_params(ctx, &e), 0);
         EXPECT_EQ(e.brightness, c.stored);
     }
@@ -384,8 +393,8 @@ TEST_F(LumoSlots, ProcessStoresTheAutomaticRange) {
     RADX_COLOR_BAR_t bar{};
     ASSERT_EQ(api_.get_color_bar_adaptive_params(ctx, &bar), 0);
     EXPECT_EQ(bar.manual_enable, 0);
-    EXPECT_EQ(bar.high, lumo::curve_tables[3][12000] / 10.0f);
-    EXPECT_EQ(bar.low, -30.0f);
+    EXPECT_EQ(float{bar.high}, lumo::curve_tables[3][12000] / 10.0f);
+    EXPECT_EQ(float{bar.low}, -30.0f);
     // Palette 2 from the paramline; the flat background maps to entry 100.
     const uint8_t *e = lumo::palettes[2][100];
     EXPECT_EQ(rgb[3 * 1000], e[2]);

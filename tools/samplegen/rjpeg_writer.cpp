@@ -77,7 +77,7 @@ ifd_entry ascii_entry(uint16_t tag, const std::string &text, const exif_options 
     bytes value(text.begin(), text.end());
     if (o.nul_terminate) value.push_back(0);
     ifd_entry e{tag, type_ascii, static_cast<uint32_t>(value.size()), bytes(4, 0), {}};
-    if (value.size() <= 4 && o.strings == string_storage::automatic)
+    if (value.size() <= 4)
         std::copy(value.begin(), value.end(), e.inline_value.begin());
     else
         e.external = value;

@@ -14,16 +14,13 @@ using bytes = std::vector<uint8_t>;
 
 enum class byte_order { little, big };
 
-// How an ASCII EXIF value is stored: inline in the 4-byte value field when
-// it fits (count <= 4), or always at an offset.
-enum class string_storage { automatic, offset };
-
 // How PixelXDimension / PixelYDimension are stored.
 enum class dimension_type { long_type, short_type };
 
+// ASCII values of 4 bytes or fewer (NUL included) sit in the entry's own
+// value field, as TIFF requires; longer ones at an offset.
 struct exif_options {
     byte_order order = byte_order::little;
-    string_storage strings = string_storage::automatic;
     dimension_type dimensions = dimension_type::long_type;
     bool nul_terminate = true;    // count includes a trailing NUL
     bool with_exif_ifd = true;    // write the Exif IFD holding the dimensions

@@ -398,24 +398,52 @@ int32_t saturate_nuc(double v, uint16_t *nuc) {
 
 constexpr int32_t nuc_table_size = IRTEMP_NUC_TABLE_ENTRIES;
 
-// Writes `value` at idx, or over every index from previous + 1 up to idx when
-// the polynomial jumped; indices past the table are skipped, never written.
-void fill_nuc_entry(uint16_t *table, uint16_t previous, uint16_t idx, uint16_t value) {
-    if (idx == previous) return;
-    if (int32_t{idx} - int32_t{previous} <= 1) {
-        if (idx < nuc_table_size) table[idx] = value;
-        return;
+// A NUC table under construction. Indices past the table are skipped, never
+// written. The fixed ends and the polynomial need not reach every entry (the
+// first index of the sweep equal to the initial "previous" 0, the step from
+// the sweep's last index to the upper end): such an entry takes the value of
+// the entry before it, so the caller never gets stale memory back and the
+// table stays non-decreasing.
+class nuc_table_builder {
+public:
+    void put(int64_t i, uint16_t value) {
+        if (i < 0 || i >= nuc_table_size) return;
+        table_[i] = value;
+        written_[i] = true;
     }
-    const int32_t last = std::min<int32_t>(idx, nuc_table_size - 1);
-    for (int32_t m = previous + 1; m <= last; ++m) table[m] = value;
-}
 
-// Entries [from, to) of the table, with both ends kept inside it.
-void fill_range(uint16_t *table, int64_t from, int64_t to, uint16_t value) {
-    from = std::clamp<int64_t>(from, 0, nuc_table_size);
-    to = std::clamp<int64_t>(to, 0, nuc_table_size);
-    for (int64_t i = from; i < to; ++i) table[i] = value;
-}
+    // Entries [from, to) of the table.
+    void fill(int64_t from, int64_t to, uint16_t value) {
+        from = std::clamp<int64_t>(from, 0, nuc_table_size);
+        to = std::clamp<int64_t>(to, 0, nuc_table_size);
+        for (int64_t i = from; i < to; ++i) put(i, value);
+    }
+
+    // Writes `value` at idx, or over every index from previous + 1 up to idx
+    // when the polynomial jumped over some.
+    void sweep(uint16_t previous, uint16_t idx, uint16_t value) {
+        if (idx == previous) return;
+        if (int32_t{idx} - int32_t{previous} <= 1)
+            put(idx, value);
+        else
+            fill(int32_t{previous} + 1, int32_t{idx} + 1, value);
+    }
+
+    void finish(uint16_t lowest, uint16_t *out) {
+        uint16_t carry = lowest;
+        for (int32_t i = 0; i < nuc_table_size; ++i) {
+            if (written_[i])
+                carry = table_[i];
+            else
+                table_[i] = carry;
+        }
+        std::memcpy(out, table_.data(), sizeof table_);
+    }
+
+private:
+    std::array<uint16_t, nuc_table_size> table_{};
+    std::array<bool, nuc_table_size> written_{};
+};
 
 // Table index of temperature T (kelvin): b + ((c2 T + c1) T >> 21).
 int64_t nuc_table_index(const nuc_factor &f, int64_t t) {
@@ -656,14 +684,16 @@ RADX_EXPORT int32_t calculate_new_KE_and_BE(const env_param *env, const nuc_fact
     return store_pair(ke, be, out, __func__);
 }
 
-// N(Ta) and N(Tu) looked up in a NUC table at the given kelvin values.
+// N(Ta) and N(Tu) looked up in a NUC table at the given kelvin values, each
+// at most 16384.
 static int32_t table_nucs(const uint16_t *nuc_table, int32_t ta_k, int32_t tu_k, int64_t *n_ta,
-                          int64_t *n_tu) {
+                          int64_t *n_tu, const char *caller) {
     uint16_t a = 0, u = 0;
     int32_t rc = reverse_calc_NUC_with_nuc_t(nuc_table, static_cast<float>(ta_k - kelvin_offset), &a);
     if (rc == 0) rc = reverse_calc_NUC_with_nuc_t(nuc_table, static_cast<float>(tu_k - kelvin_offset), &u);
     if (rc != 0) {
-        IRTEMP_ERROR("reverse calculate NUC value failed\n");
+        ::razuduzar::log_error("razuduzar error [%s:%d/%s] reverse calculate NUC value failed\n", __FILE__,
+                               __LINE__, caller);
         return rc;
     }
     *n_ta = std::min<int64_t>(a, 16384);
@@ -680,7 +710,7 @@ RADX_EXPORT int32_t calculate_org_KE_and_BE_with_nuc_t(const env_param *env,
     }
     if (check_env_param(*env, gain, false, __func__) != 0) return -1;
     int64_t n_ta = 0, n_tu = 0;
-    const int32_t rc = table_nucs(nuc_table, env->ta, env->tu, &n_ta, &n_tu);
+    const int32_t rc = table_nucs(nuc_table, env->ta, env->tu, &n_ta, &n_tu, __func__);
     if (rc != 0) return rc;
     const int64_t p = first_p(*env), q = first_q(*env);
     const int64_t ke = 268435456 / (env->ems * env->tau);   // 2^28 / (E x Tau)
@@ -697,7 +727,7 @@ RADX_EXPORT int32_t calculate_new_KE_and_BE_with_nuc_t(const env_param *env,
     }
     if (check_env_param(*env, gain, true, __func__) != 0) return -1;
     int64_t n_ta = 0, n_tu = 0;
-    const int32_t rc = table_nucs(nuc_table, env->ta >> 4, env->tu >> 4, &n_ta, &n_tu);
+    const int32_t rc = table_nucs(nuc_table, env->ta >> 4, env->tu >> 4, &n_ta, &n_tu, __func__);
     if (rc != 0) return rc;
     const int64_t p = new_p(*env);
     const int64_t q = new_q(*env);
@@ -854,16 +884,19 @@ RADX_EXPORT int32_t generate_high_gain_nuc_t(const nuc_factor *factor, uint16_t 
     const int64_t b = factor->c0 >> 1;
     const int64_t start = nuc_table_index(*factor, 253);
     const int64_t end = nuc_table_index(*factor, 423);
-    fill_range(nuc_table, 0, start, 253 * 16);
+    nuc_table_builder table;
+    table.fill(0, start, 253 * 16);
     // j is the temperature in 1/64 K from 253 K to 423 K; j x j x c2 stays
-    // below 2^61, inside 64 bits.
+    // below 2^61, inside 64 bits. The index is kept to 16 bits.
     uint16_t previous = 0;
     for (int64_t j = 16192; j <= 27071; ++j) {
-        const auto idx = static_cast<uint16_t>(((j * j * factor->c2) >> 33) + ((j * factor->c1) >> 27) + b);
-        fill_nuc_entry(nuc_table, previous, idx, static_cast<uint16_t>(j >> 2));
+        const auto idx =
+            static_cast<uint16_t>(((j * j * factor->c2) >> 33) + ((j * factor->c1) >> 27) + b);
+        table.sweep(previous, idx, static_cast<uint16_t>(j >> 2));
         previous = idx;
     }
-    fill_range(nuc_table, end, nuc_table_size, 423 * 16);
+    table.fill(end, nuc_table_size, 423 * 16);
+    table.finish(253 * 16, nuc_table);
     return 0;
 }
 
@@ -875,15 +908,18 @@ RADX_EXPORT int32_t generate_low_gain_nuc_t(const nuc_factor *factor, uint16_t *
     const int64_t b = factor->c0 >> 1;
     const int64_t start = nuc_table_index(*factor, 273);
     const int64_t end = nuc_table_index(*factor, 823);
-    fill_range(nuc_table, 0, start + 1, 273 * 16);
+    nuc_table_builder table;
+    table.fill(0, start + 1, 273 * 16);
     // j is the temperature in 1/8 K from 273 K to 823 K.
     uint16_t previous = 0;
     for (int64_t j = 2184; j <= 6583; ++j) {
-        const auto idx = static_cast<uint16_t>(((j * j * factor->c2) >> 27) + ((factor->c1 * j) >> 24) + b);
-        fill_nuc_entry(nuc_table, previous, idx, static_cast<uint16_t>(j * 2));
+        const auto idx =
+            static_cast<uint16_t>(((j * j * factor->c2) >> 27) + ((factor->c1 * j) >> 24) + b);
+        table.sweep(previous, idx, static_cast<uint16_t>(j * 2));
         previous = idx;
     }
-    fill_range(nuc_table, end, nuc_table_size, 823 * 16);
+    table.fill(end, nuc_table_size, 823 * 16);
+    table.finish(273 * 16, nuc_table);
     return 0;
 }
 

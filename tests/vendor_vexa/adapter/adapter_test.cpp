@@ -124,13 +124,13 @@ TEST(Create, DefaultsAndTheFilesMeasurementBlock) {
     RADX_ISOTHERM_t iso{};
     ASSERT_EQ(api().get_isotherm(h, &iso), 0);
     EXPECT_EQ(iso.enable, 0);
-    EXPECT_EQ(iso.high, 30.0f);
-    EXPECT_EQ(iso.low, 25.0f);
+    EXPECT_EQ(float{iso.high}, 30.0f);
+    EXPECT_EQ(float{iso.low}, 25.0f);
     RADX_COLOR_BAR_t bar{};
     ASSERT_EQ(api().get_color_bar(h, &bar), 0);
     EXPECT_EQ(bar.manual_enable, 0);
-    EXPECT_EQ(bar.high, 30.0f);
-    EXPECT_EQ(bar.low, 25.0f);
+    EXPECT_EQ(float{bar.high}, 30.0f);
+    EXPECT_EQ(float{bar.low}, 25.0f);
     RADX_ENHANCEMENT_PARAMS_t e{};
     ASSERT_EQ(api().get_enhancement_params(h, &e), 0);
     EXPECT_EQ(e.brightness, 50);
@@ -472,10 +472,10 @@ TEST(Process, NonFiniteThresholdsAreRefused) {
     }
     RADX_ISOTHERM_t iso{};
     ASSERT_EQ(api().get_isotherm(h, &iso), 0);
-    EXPECT_EQ(iso.high, 30.0f);
+    EXPECT_EQ(float{iso.high}, 30.0f);
     RADX_COLOR_BAR_t bar{};
     ASSERT_EQ(api().get_color_bar(h, &bar), 0);
-    EXPECT_EQ(bar.high, 30.0f);
+    EXPECT_EQ(float{bar.high}, 30.0f);
 }
 
 TEST(Process, ColorBarBeyondTheFourteenBitRangeStillRenders) {
@@ -486,7 +486,7 @@ TEST(Process, ColorBarBeyondTheFourteenBitRangeStillRenders) {
     std::vector<float> stretched(pixels);
     const RADX_COLOR_BAR_t bars[] = {{1, 900.0f, 800.0f}, {1, 3.0e38f, -3.0e38f}, {1, 30.0f, 25.0f}, {1, 25.0f, 30.0f}};
     for (const auto &bar : bars) {
-        SCOPED_TRACE(testing::Message() << bar.low << ".." << bar.high);
+        SCOPED_TRACE(testing::Message() << float{bar.low} << ".." << float{bar.high});
         ASSERT_EQ(api().set_color_bar(h, &bar), 0);
         const int32_t rc = api().process(h, rgb.data(), static_cast<int32_t>(rgb.size()));
         EXPECT_TRUE(rc == 0 || rc == -3 || rc == -4) << rc;
@@ -529,10 +529,10 @@ TEST(AdaptiveRange, NthExtremesOfTheFrameInCelsius) {
         RADX_COLOR_BAR_t bar{7, 0.0f, 0.0f};
         ASSERT_EQ(api().get_color_bar_adaptive_params(h, &bar), 0);
         EXPECT_EQ(bar.manual_enable, 7);   // left as the caller gave it
-        EXPECT_EQ(bar.high, c_of(high));
-        EXPECT_EQ(bar.low, c_of(low));
-        EXPECT_GT(bar.high, 100.0f);   // the scene's hot spot
-        EXPECT_LT(bar.low, 0.0f);      // and its cold sky
+        EXPECT_EQ(float{bar.high}, c_of(high));
+        EXPECT_EQ(float{bar.low}, c_of(low));
+        EXPECT_GT(float{bar.high}, 100.0f);   // the scene's hot spot
+        EXPECT_LT(float{bar.low}, 0.0f);      // and its cold sky
     }
 }
 
@@ -634,9 +634,9 @@ TEST(Measure, RenderingAfterAMeasurementShowsTheCorrectedFrame) {
     for (size_t i = 0; i < pixels; ++i)
         counts[i] = static_cast<uint16_t>(std::trunc(static_cast<float>(t[i] + 273.15) * 16.0));
     const auto [high, low] = nth_extremes(counts, 6);   // 3072 x 0.002 = 6.1
-    EXPECT_EQ(range_after.high, c_of(high));
-    EXPECT_EQ(range_after.low, c_of(low));
-    EXPECT_GT(range_after.high, range_before.high);
+    EXPECT_EQ(float{range_after.high}, c_of(high));
+    EXPECT_EQ(float{range_after.low}, c_of(low));
+    EXPECT_GT(float{range_after.high}, float{range_before.high});
 
     // The original frame is untouched.
     std::vector<uint16_t> raw(pixels);
@@ -698,6 +698,35 @@ TEST(Logging, VerboseLevelsAndTheLineFormat) {
         // level 1: the trace is silent, errors still print
         stamp + R"(\[IE\]\[\d+\]\[process\]\[\d+\] error size\n)");
     EXPECT_TRUE(std::regex_match(out, detail_lines)) << out;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Logging, CreateAndDestroyNameThemselves) {
+    const bytes file = small_file();
+    testing::internal::CaptureStdout();
+    api().set_verbose_level(RADX_VERBOSE_LEVEL_DETAIL);
+    void *ctx = nullptr;
+    const int32_t rc = api().create_from_rjpeg(file.data(), static_cast<int32_t>(file.size()), &ctx);
+    if (ctx != nullptr) api().destroy(ctx);
+    api().set_verbose_level(RADX_VERBOSE_LEVEL_NONE);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(rc, 0);
+    const struct {
+        const char *pattern;
+    } lines[] = {
+        {R"(\[ID\]\[\d+\]\[create_from_rjpeg\]\[\d+\] start\n)"},
+        {R"(\[IE\]\[\d+\]\[create_from_rjpeg\]\[\d+\] create handle:0x[0-9a-f]+\n)"},
+        {R"(\[IE\]\[\d+\]\[create_from_rjpeg\]\[\d+\] irtemp_version:razuduzar 0\.9\.1\n)"},
+        {R"(\[IE\]\[\d+\]\[create_from_rjpeg\]\[\d+\] irproc_version:zevaroravira-velto 0\.9\.2 beta2\n)"},
+        {R"(\[IE\]\[\d+\]\[create_from_rjpeg\]\[\d+\] irparse_version:duzevivize 0\.3\.1\n)"},
+        {R"(\[ID\]\[\d+\]\[app4_data_extract\]\[\d+\] end\n)"},
+        {R"(\[ID\]\[\d+\]\[create_from_rjpeg\]\[\d+\] end\n)"},
+        {R"(\[IE\]\[\d+\]\[destroy\]\[\d+\] delete handle:0x[0-9a-f]+\n)"},
+    };
+    for (const auto &l : lines) EXPECT_TRUE(std::regex_search(out, std::regex(l.pattern))) << l.pattern << "\n" << out;
 }
 
 }  // namespace

@@ -367,8 +367,9 @@ TEST_F(Segments, BrokenFilesAreRefusedWithTheirStatusAndALogLine) {
         EXPECT_EQ(r.status, c.status);
         EXPECT_TRUE(logged(c.message));
         // The frame is filled completely or not at all.
-        if (std::string(c.what) != "no APP5" && std::string(c.what) != "APP5 shorter than its layout")
+        if (std::string(c.what) != "no APP5" && std::string(c.what) != "APP5 shorter than its layout") {
             for (uint16_t v : r.raw) ASSERT_EQ(v, 0xBEEF);
+        }
     }
 }
 
