@@ -26,7 +26,8 @@ void require_extension(const std::string &out, const std::vector<std::string> &a
 }
 
 struct area {
-    std::string text;
+    const char *option;   // "--point" or "--rect"
+    std::string value;    // as the user wrote it
     uint32_t x, y, w, h;
 };
 }  // namespace
@@ -56,11 +57,11 @@ int cmd_measure(const measure_args &a) {
     std::vector<area> areas;
     for (const auto &p : a.points) {
         const auto v = parse_uints(p, 2, "--point");
-        areas.push_back({"point " + p, v[0], v[1], 1, 1});
+        areas.push_back({"--point", p, v[0], v[1], 1, 1});
     }
     for (const auto &r : a.rects) {
         const auto v = parse_uints(r, 4, "--rect");
-        areas.push_back({"rect " + r, v[0], v[1], v[2], v[3]});
+        areas.push_back({"--rect", r, v[0], v[1], v[2], v[3]});
     }
 
     image img(a.file);
@@ -68,8 +69,7 @@ int cmd_measure(const measure_args &a) {
     const auto temps = img.temperatures();
     for (const auto &ar : areas) {
         if (!area_inside(temps, ar.x, ar.y, ar.w, ar.h))
-            throw usage_error((ar.w == 1 && ar.h == 1 && ar.text.rfind("point", 0) == 0 ? "--point: " : "--rect: ") +
-                              ar.text.substr(ar.text.find(' ') + 1) + " is not inside the " +
+            throw usage_error(std::string(ar.option) + ": " + ar.value + " is not inside the " +
                               std::to_string(temps.width) + "x" + std::to_string(temps.height) + " image");
     }
     if (!a.output.empty()) {
@@ -89,13 +89,14 @@ int cmd_measure(const measure_args &a) {
     }
     for (const auto &ar : areas) {
         const area_reading r = read_area(temps, ar.x, ar.y, ar.w, ar.h);
+        const char *name = ar.option + 2;   // "point", "rect"
         if (r.count == 0) {
-            std::printf("%s: no valid reading\n", ar.text.c_str());
-        } else if (ar.text.rfind("point", 0) == 0) {
-            std::printf("%s: %.2f \xC2\xB0""C\n", ar.text.c_str(), static_cast<double>(r.min));
+            std::printf("%s %s: no valid reading\n", name, ar.value.c_str());
+        } else if (ar.option == std::string("--point")) {
+            std::printf("%s %s: %.2f \xC2\xB0""C\n", name, ar.value.c_str(), static_cast<double>(r.min));
         } else {
-            std::printf("%s: min %.2f max %.2f mean %.2f \xC2\xB0""C\n", ar.text.c_str(), static_cast<double>(r.min),
-                        static_cast<double>(r.max), r.mean);
+            std::printf("%s %s: min %.2f max %.2f mean %.2f \xC2\xB0""C\n", name, ar.value.c_str(),
+                        static_cast<double>(r.min), static_cast<double>(r.max), r.mean);
         }
     }
     return 0;
