@@ -283,6 +283,12 @@ TEST_P(EveryKind, InfoAndPointReadings) {
         std::snprintf(want, sizeof want, "rect 0,0,1,1: min %.2f max %.2f", static_cast<double>(temps[0]),
                       static_cast<double>(temps[0]));
         EXPECT_TRUE(has(p.out, want)) << p.out;
+
+        // One column past the last: refused, naming the option and the size.
+        const auto outside = radx({"measure", in(f).string(), "--point", std::to_string(d.res.width) + ",0"});
+        EXPECT_EQ(outside.status, 2);
+        EXPECT_TRUE(has(outside.err, "--point")) << outside.err;
+        EXPECT_TRUE(has(outside.err, std::to_string(d.res.width) + "x" + std::to_string(d.res.height))) << outside.err;
     }
 }
 
