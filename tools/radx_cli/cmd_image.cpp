@@ -1,0 +1,143 @@
+// The commands that work on one file: info, measure, render, stretch, raw.
+// Output formats are checked before the file is opened, so a typo in a
+// name costs nothing.
+#include <cstdio>
+#include <iostream>
+
+#include "commands.h"
+#include "failure.h"
+#include "image.h"
+#include "info.h"
+#include "legend.h"
+#include "summary.h"
+#include "writers.h"
+
+namespace radx::cli {
+
+namespace {
+void require_extension(const std::string &out, const std::vector<std::string> &allowed) {
+    const std::string ext = output_extension(out);
+    std::string list;
+    for (const auto &a : allowed) {
+        if (ext == a) return;
+        list += (list.empty() ? "" : ", ") + a;
+    }
+    throw usage_error("--output: cannot tell the format of '" + out + "' (use " + list + ")");
+}
+
+struct area {
+    const char *option;   // "--point" or "--rect"
+    std::string value;    // as the user wrote it
+    uint32_t x, y, w, h;
+};
+}  // namespace
+
+int cmd_info(const info_args &a) {
+    int status = 0;
+    for (const auto &f : a.files) {
+        try {
+            const auto bytes = read_file(f);
+            image img(f, bytes);
+            apply(img, a.measure);
+            const auto temps = img.temperatures();
+            std::cout << describe(img, bytes, temps).dump(2) << std::endl;
+        } catch (const failure &e) {
+            // One bad file does not hide the others.
+            std::cerr << "radx info: " << e.what() << "\n";
+            status = 1;
+        }
+    }
+    return status;
+}
+
+int cmd_measure(const measure_args &a) {
+    if (a.output.empty() && a.points.empty() && a.rects.empty())
+        throw usage_error("--output: required unless --point or --rect is given");
+    if (!a.output.empty()) require_extension(a.output, {".tiff", ".npy", ".csv", ".raw"});
+    std::vector<area> areas;
+    for (const auto &p : a.points) {
+        const auto v = parse_uints(p, 2, "--point");
+        areas.push_back({"--point", p, v[0], v[1], 1, 1});
+    }
+    for (const auto &r : a.rects) {
+        const auto v = parse_uints(r, 4, "--rect");
+        areas.push_back({"--rect", r, v[0], v[1], v[2], v[3]});
+    }
+
+    image img(a.file);
+    apply(img, a.measure);
+    const auto temps = img.temperatures();
+    for (const auto &ar : areas) {
+        if (!area_inside(temps, ar.x, ar.y, ar.w, ar.h))
+            throw usage_error(std::string(ar.option) + ": " + ar.value + " is not inside the " +
+                              std::to_string(temps.width) + "x" + std::to_string(temps.height) + " image");
+    }
+    if (!a.output.empty()) {
+        const std::string ext = output_extension(a.output);
+        if (a.int16) {
+            const auto tenths = img.temperature_tenths();
+            if (ext == ".tiff") write_tiff(a.output, tenths);
+            else if (ext == ".npy") write_npy(a.output, tenths);
+            else if (ext == ".csv") write_csv(a.output, tenths);
+            else write_raw(a.output, tenths);
+        } else {
+            if (ext == ".tiff") write_tiff(a.output, temps);
+            else if (ext == ".npy") write_npy(a.output, temps);
+            else if (ext == ".csv") write_csv(a.output, temps);
+            else write_raw(a.output, temps);
+        }
+    }
+    for (const auto &ar : areas) {
+        const area_reading r = read_area(temps, ar.x, ar.y, ar.w, ar.h);
+        const char *name = ar.option + 2;   // "point", "rect"
+        if (r.count == 0) {
+            std::printf("%s %s: no valid reading\n", name, ar.value.c_str());
+        } else if (ar.option == std::string("--point")) {
+            std::printf("%s %s: %.2f \xC2\xB0""C\n", name, ar.value.c_str(), static_cast<double>(r.min));
+        } else {
+            std::printf("%s %s: min %.2f max %.2f mean %.2f \xC2\xB0""C\n", name, ar.value.c_str(),
+                        static_cast<double>(r.min), static_cast<double>(r.max), r.mean);
+        }
+    }
+    return 0;
+}
+
+rgb_image render_picture(image &img, const render_options &r) {
+    rgb_image picture = img.render();
+    if (!r.colorbar) return picture;
+    // The legend shows the range this very rendering used.
+    const RADX_COLOR_BAR_t bar = img.color_bar();
+    const RADX_COLOR_BAR_t range = bar.manual_enable != 0 ? bar : img.color_bar_adaptive();
+    return with_legend(picture, img.pseudo_color_lut(), img.pseudo_color(), range.low, range.high);
+}
+
+int cmd_render(const render_args &a) {
+    require_extension(a.output, {".png"});
+    image img(a.file);
+    apply(img, a.measure);
+    apply(img, a.render);
+    write_png(a.output, render_picture(img, a.render));
+    return 0;
+}
+
+int cmd_stretch(const image_args &a) {
+    require_extension(a.output, {".tiff", ".npy"});
+    image img(a.file);
+    const auto s = img.stretched();
+    if (output_extension(a.output) == ".tiff") write_tiff(a.output, s);
+    else write_npy(a.output, s);
+    return 0;
+}
+
+int cmd_raw(const image_args &a) {
+    require_extension(a.output, {".tiff", ".npy", ".raw"});
+    image img(a.file);
+    const auto r = img.raw();
+    const std::string ext = output_extension(a.output);
+    if (ext == ".tiff") write_tiff(a.output, r);
+    else if (ext == ".npy") write_npy(a.output, r);
+    else write_raw(a.output, r);
+    return 0;
+}
+
+}  // namespace radx::cli

@@ -1,0 +1,64 @@
+// The subcommands. Each returns the process exit status or throws
+// usage_error (exit 2) or failure (exit 1), which run() reports.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "options.h"
+
+namespace radx::cli {
+
+struct info_args {
+    std::vector<std::string> files;
+    measure_options measure;
+};
+int cmd_info(const info_args &a);
+
+struct measure_args {
+    std::string file, output;
+    bool int16 = false;
+    std::vector<std::string> points, rects;
+    measure_options measure;
+};
+int cmd_measure(const measure_args &a);
+
+struct render_args {
+    std::string file, output;
+    measure_options measure;
+    render_options render;
+};
+int cmd_render(const render_args &a);
+
+class image;
+struct rgb_image;
+// The rendering with the legend strip when asked for.
+rgb_image render_picture(image &img, const render_options &r);
+
+struct image_args {
+    std::string file, output;
+};
+int cmd_stretch(const image_args &a);
+int cmd_raw(const image_args &a);
+
+struct sample_args {
+    std::string output;
+    std::vector<std::string> kinds;
+};
+int cmd_sample(const sample_args &a);
+
+struct batch_args {
+    std::vector<std::string> inputs;
+    std::string output;
+    unsigned jobs = 0;      // 0: one per core
+    std::string shard;      // "I/N"
+    std::string serialize;  // vendor tags whose files are processed one at a time, or "all"
+    measure_options measure;
+    render_options render;
+};
+int cmd_batch(const batch_args &a);
+
+// The whole command line; what main() returns.
+int run(int argc, char **argv);
+
+}  // namespace radx::cli
