@@ -28,12 +28,18 @@ using namespace radx;
 namespace ref = radx::reference;
 using samples::bytes;
 
-// The sanitizer build checks every n-th count only, to stay quick.
+// The sanitizer build checks every n-th count only, and each parameter
+// set under every other calibration, to stay quick.
 #ifdef RADX_REFERENCE_SPARSE
 constexpr size_t stride = 13;
+constexpr size_t case_step = 2;
 #else
 constexpr size_t stride = 1;
+constexpr size_t case_step = 1;
 #endif
+
+// Whether parameter set `c` runs under calibration `v`.
+bool runs(size_t v, size_t c) { return (v + c) % case_step == 0; }
 
 // ---- Inputs -----------------------------------------------------------
 
@@ -203,14 +209,18 @@ bool same_float(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 // ---- Every count through libradx ---------------------------------------
 
 TEST(ReferenceClassD, EveryCountThroughLibradx) {
-    for (const auto &v : class_d_variants()) {
+    const auto variants = class_d_variants();
+    for (size_t vi = 0; vi < variants.size(); ++vi) {
+        const auto &v = variants[vi];
         const bytes file = class_d_file(v);
         const bytes header = samples::class_d_header(v.cal);
         front_handle img(file);
         ASSERT_EQ(img.status, 0) << v.name;
         std::vector<int16_t> tenths(640 * 512);
         std::vector<float> celsius(640 * 512);
-        for (const auto &c : class_d_params()) {
+        for (size_t ci = 0; ci < class_d_params().size(); ++ci) {
+            if (!runs(vi, ci)) continue;
+            const auto &c = class_d_params()[ci];
             SCOPED_TRACE(std::string(v.name) + ", " + c.name);
             ref::class_d_header h = ref::decode_class_d(header.data());
             ref::apply(h, stored(c.p));
@@ -235,14 +245,18 @@ TEST(ReferenceClassD, EveryCountThroughLibradx) {
 }
 
 TEST(ReferenceClassG, EveryCountThroughLibradx) {
-    for (const auto &v : class_g_variants()) {
+    const auto variants = class_g_variants();
+    for (size_t vi = 0; vi < variants.size(); ++vi) {
+        const auto &v = variants[vi];
         const bytes file = class_g_file(v);
         const ref::class_g_record r = ref::decode_class_g(samples::class_g_block(v.cal, g_side, g_side).data());
         front_handle img(file);
         ASSERT_EQ(img.status, 0) << v.name;
         std::vector<int16_t> tenths(g_side * g_side);
         std::vector<float> celsius(g_side * g_side);
-        for (const auto &c : class_g_params()) {
+        for (size_t ci = 0; ci < class_g_params().size(); ++ci) {
+            if (!runs(vi, ci)) continue;
+            const auto &c = class_g_params()[ci];
             SCOPED_TRACE(std::string(v.name) + ", " + c.name);
             const ref::stored_params p = stored(c.p);
             const ref::class_g_words w = ref::words_of(p);
@@ -323,10 +337,14 @@ void expect_same_table(ir_camera &cam, const ref::table &want) {
 }
 
 TEST(ReferenceClassD, DiscreteTableAndLookups) {
-    for (const auto &v : class_d_variants()) {
+    const auto variants = class_d_variants();
+    for (size_t vi = 0; vi < variants.size(); ++vi) {
+        const auto &v = variants[vi];
         auto cam = open_camera(class_d_file(v));
         ASSERT_NE(cam, nullptr) << v.name;
-        for (const auto &c : class_d_params()) {
+        for (size_t ci = 0; ci < class_d_params().size(); ++ci) {
+            if (!runs(vi, ci)) continue;
+            const auto &c = class_d_params()[ci];
             SCOPED_TRACE(std::string(v.name) + ", " + c.name);
             ref::class_d_header h = ref::decode_class_d(samples::class_d_header(v.cal).data());
             ref::apply(h, stored(c.p));
@@ -338,11 +356,15 @@ TEST(ReferenceClassD, DiscreteTableAndLookups) {
 }
 
 TEST(ReferenceClassG, DiscreteTableAndLookups) {
-    for (const auto &v : class_g_variants()) {
+    const auto variants = class_g_variants();
+    for (size_t vi = 0; vi < variants.size(); ++vi) {
+        const auto &v = variants[vi];
         auto cam = open_camera(class_g_file(v));
         ASSERT_NE(cam, nullptr) << v.name;
         const ref::class_g_record r = ref::decode_class_g(samples::class_g_block(v.cal, g_side, g_side).data());
-        for (const auto &c : class_g_params()) {
+        for (size_t ci = 0; ci < class_g_params().size(); ++ci) {
+            if (!runs(vi, ci)) continue;
+            const auto &c = class_g_params()[ci];
             SCOPED_TRACE(std::string(v.name) + ", " + c.name);
             const ref::table want = ref::g_table(r, v.curve, stored(c.p));
             EXPECT_EQ(cam->set_measurement_params(c.p), want.status);
@@ -574,12 +596,9 @@ int32_t create_and_drop(const bytes &f) {
     return st;
 }
 
-std::vector<samples::sample_file> small_native_files() {
-    // The sample kinds, with a class-G frame kept small so that the
-    // successful opens among the corruptions stay quick.
-    std::vector<samples::sample_file> files;
-    for (auto &f : samples::native_samples())
-        if (f.kind == "class-d") files.push_back(std::move(f));
+std::vector<samples::sample_file> native_files() {
+    // The native samples and a small class-G frame.
+    std::vector<samples::sample_file> files = samples::native_samples();
     class_g_variant g{"small", {}, samples::native_curve()};
     std::vector<uint16_t> raw(64 * 48, 9000);
     files.push_back({"class-g", "small",
@@ -590,7 +609,7 @@ std::vector<samples::sample_file> small_native_files() {
 
 TEST(ReferenceParser, CutFilesFailCleanly) {
     ASSERT_NE(test::loaded_plugin().module, nullptr);
-    for (const auto &f : small_native_files()) {
+    for (const auto &f : native_files()) {
         SCOPED_TRACE(f.name);
         ASSERT_EQ(create_and_drop(f.data), 0);
 
@@ -616,7 +635,7 @@ TEST(ReferenceParser, CutFilesFailCleanly) {
 
 TEST(ReferenceParser, CorruptedLengthsFailCleanly) {
     ASSERT_NE(test::loaded_plugin().module, nullptr);
-    for (const auto &f : small_native_files()) {
+    for (const auto &f : native_files()) {
         SCOPED_TRACE(f.name);
         for (const size_t s : segment_starts(f.data)) {
             for (const uint16_t len : {0x0000, 0x0001, 0x0002, 0x0003, 0xFFFF, 0x8000}) {
