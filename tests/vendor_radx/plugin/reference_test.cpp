@@ -289,6 +289,53 @@ TEST(ReferenceClassG, EveryCountThroughLibradx) {
     }
 }
 
+TEST(ReferenceSamples, SampleFilesPixelByPixelThroughLibradx) {
+    const RADX_MEASUREMENT_PARAMS_t sets[] = {{5.0f, 70.0f, 1.0f, 23.0f}, {12.0f, 40.0f, 0.95f, 30.0f}};
+    for (const auto &f : samples::native_samples()) {
+        SCOPED_TRACE(f.name);
+        front_handle img(f.data);
+        ASSERT_EQ(img.status, 0);
+        RADX_RESOLUTION_t res{};
+        ASSERT_EQ(radx_get_rjpeg_resolution(img.h, &res), 0);
+        const size_t n = size_t{res.width} * res.height;
+        std::vector<uint16_t> raw(n);
+        ASSERT_EQ(radx_get_original_raw(img.h, raw.data(), static_cast<int32_t>(n * 2)), 0);
+        const std::vector<int16_t> curve = samples::native_curve();
+        std::vector<int16_t> tenths(n);
+        std::vector<float> celsius(n);
+        for (const auto &p : sets) {
+            SCOPED_TRACE(p.emissivity);
+            ASSERT_EQ(radx_set_measurement_params(img.h, &p), 0);
+            ASSERT_EQ(radx_measure(img.h, tenths.data(), static_cast<int32_t>(n * 2)), 0);
+            ASSERT_EQ(radx_measure_ex(img.h, celsius.data(), static_cast<int32_t>(n * 4)), 0);
+            mismatches mt, mf;
+            if (f.kind == "class-d") {
+                ref::class_d_header h = ref::decode_class_d(samples::class_d_header({}).data());
+                ref::apply(h, stored(p));
+                ref::class_d_terms k{};
+                ASSERT_EQ(ref::d_terms(h, curve, k), 0);
+                for (size_t i = 0; i < n; i += stride) {
+                    const float want = ref::d_celsius(h, k, curve, raw[i]);
+                    mt.check(tenths[i] == ref::d_tenths_of(want), i, tenths[i], ref::d_tenths_of(want));
+                    mf.check(same_float(celsius[i], want), i, celsius[i], want);
+                }
+            } else {
+                const ref::class_g_record r =
+                    ref::decode_class_g(samples::class_g_block({}, res.width, res.height).data());
+                const ref::class_g_words w = ref::words_of(stored(p));
+                const ref::class_g_terms t = ref::g_terms(r, curve, w);
+                for (size_t i = 0; i < n; i += stride) {
+                    const int16_t want = ref::g_tenths(r, t, w, curve, raw[i]);
+                    mt.check(tenths[i] == want, i, tenths[i], want);
+                    mf.check(same_float(celsius[i], static_cast<float>(want) / 10.0f), i, celsius[i], want / 10.0f);
+                }
+            }
+            EXPECT_EQ(mt.count(), 0u) << "measure" << mt.text();
+            EXPECT_EQ(mf.count(), 0u) << "measure_ex" << mf.text();
+        }
+    }
+}
+
 // ---- Discrete tables and both lookups ---------------------------------
 
 std::unique_ptr<ir_camera> open_camera(const bytes &file) {
@@ -532,6 +579,41 @@ TEST(ReferenceEngine, HandWorkedSamplePoints) {
     // Inverse of 24.8: index 5984 (first entry of 248), h = trunc(5984 /
     // 0.998) = 5995, g = 5995, a = -5 x 100 / 100, count = -5 - 100 + 5000.
     EXPECT_EQ(ref::g_count(r, t, w, v.curve, 248), 4895);
+
+    // At 60 % and 5 m both factors are exactly 1: count 4900 reads index
+    // 6000 itself, 25.0 degC, and 25.0 comes back as count 4900. At 10 m
+    // F = ((5 x 2 + 30) x 5 + 10000) / 10000 = 1.02: index trunc(6000 /
+    // 1.02) = 5882 -> 235.
+    engine_input in;
+    make_engine_input(v, in);
+    struct row {
+        RADX_GUIDE_PARAMS_t w;
+        uint16_t count;
+        int16_t tenths;
+    };
+    const row rows[] = {
+        {{5, 60, 100, 230, 230}, 4900, 250},
+        {{5, 60, 100, 230, 230}, 4907, 250},
+        {{5, 60, 100, 230, 230}, 4908, 251},
+        {{10, 60, 100, 230, 230}, 4900, 235},
+        {{5, 60, 100, 230, 230}, 0, -363},   // index 1100 -> 137 - 500
+    };
+    for (const auto &rw : rows) {
+        const ref::class_g_words ww{rw.w.distance, rw.w.rel_hum, rw.w.emiss, rw.w.reflected_temp,
+                                    rw.w.atmospheric_temp};
+        const ref::class_g_terms tt = ref::g_terms(r, v.curve, ww);
+        EXPECT_EQ(ref::g_tenths(r, tt, ww, v.curve, rw.count), rw.tenths) << rw.count;
+        int16_t got = 0;
+        ASSERT_EQ(ir_image_point_measurement_guide(&in.ctx, &rw.w, rw.count, &got), 0);
+        EXPECT_EQ(got, rw.tenths) << rw.count;
+    }
+    const RADX_GUIDE_PARAMS_t unit{5, 60, 100, 230, 230};
+    const ref::class_g_terms tu = ref::g_terms(r, v.curve, {5, 60, 100, 230, 230});
+    EXPECT_EQ(tu.h, 1.0f);
+    EXPECT_EQ(tu.f, 1.0f);
+    uint16_t count = 0;
+    ASSERT_EQ(ir_image_temp_convert_ad_guide(&in.ctx, &unit, 250, &count), 0);
+    EXPECT_EQ(count, 4900);
 }
 
 TEST(ReferenceClassD, HandWorkedSamplePoints) {
