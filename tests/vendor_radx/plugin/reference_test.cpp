@@ -771,4 +771,106 @@ TEST(ReferenceParser, EmptyAndOneByteSegmentsInRuns) {
     }
 }
 
+// ---- Hostile calibration constants --------------------------------------
+
+// Opens the file through slot 0 and, when that succeeds, runs every
+// measuring and rendering slot once: each must return 0 or a negative
+// status, never crash.
+void exercise(const bytes &file, uint32_t pixels) {
+    const auto &api = test::loaded_plugin().api;
+    void *ctx = nullptr;
+    const int32_t st = api.create_from_rjpeg(file.data(), static_cast<int32_t>(file.size()), &ctx);
+    EXPECT_LE(st, 0);
+    if (st != 0) return;
+    std::vector<int16_t> tenths(pixels);
+    std::vector<float> celsius(pixels);
+    std::vector<uint8_t> rgb(pixels * 3);
+    EXPECT_LE(api.measure(ctx, tenths.data(), static_cast<int32_t>(pixels * 2)), 0);
+    EXPECT_LE(api.measure_ex(ctx, celsius.data(), static_cast<int32_t>(pixels * 4)), 0);
+    EXPECT_LE(api.process(ctx, rgb.data(), static_cast<int32_t>(pixels * 3)), 0);
+    EXPECT_LE(api.process_strech(ctx, celsius.data(), static_cast<int32_t>(pixels * 4)), 0);
+    const RADX_MEASUREMENT_PARAMS_t p{25.0f, 20.0f, 0.1f, 500.0f};
+    EXPECT_LE(api.set_measurement_params(ctx, &p), 0);
+    EXPECT_LE(api.measure(ctx, tenths.data(), static_cast<int32_t>(pixels * 2)), 0);
+    EXPECT_LE(api.process(ctx, rgb.data(), static_cast<int32_t>(pixels * 3)), 0);
+    api.destroy(ctx);
+}
+
+TEST(ReferenceHostile, ClassDConstantsNeverCrash) {
+    ASSERT_NE(test::loaded_plugin().module, nullptr);
+    const float inf = INFINITY, nan = NAN;
+    struct row {
+        const char *name;
+        size_t offset;
+        uint32_t bits;   // written as 4 bytes (2 for 16-bit fields)
+        int width;
+    };
+    auto fbits = [](float f) {
+        uint32_t b;
+        std::memcpy(&b, &f, 4);
+        return b;
+    };
+    const row rows[] = {
+        {"KF 0", 52, fbits(0.0f), 4},         {"KF -inf", 52, fbits(-inf), 4},
+        {"K1 NaN", 36, fbits(nan), 4},        {"K2 inf", 40, fbits(inf), 4},
+        {"B1 1e30", 56, fbits(1e30f), 4},     {"B2 -1e30", 60, fbits(-1e30f), 4},
+        {"D1 max", 76, 0xFFFFFFFFu, 4},       {"D2 min", 80, 0x80000000u, 4},
+        {"KJ 0", 84, 0, 2},                   {"KJ max", 84, 0xFFFF, 2},
+        {"DB min", 86, 0x8000, 2},            {"KK min", 88, 0x8000, 2},
+        {"shutter FFC NaN", 164, fbits(nan), 4}, {"power-on -273.6", 100, fbits(-273.6f), 4},
+        {"shutter FFC 1e6", 164, fbits(1e6f), 4}, {"count offset max", 326, 0xFFFF, 2},
+        {"sensor now -inf", 136, fbits(-inf), 4},
+    };
+    const class_d_variant v{"sample", {}, samples::native_curve()};
+    std::vector<uint16_t> raw(640 * 512);
+    for (size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<uint16_t>(i * 7);
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        bytes header = samples::class_d_header(v.cal);
+        if (r.width == 4) {
+            samples::put_u32le(header, r.offset, r.bits);
+        } else {
+            samples::put_u16le(header, r.offset, static_cast<uint16_t>(r.bits));
+        }
+        exercise(samples::class_d_file(header, samples::counts_payload(raw), samples::curve_payload(v.curve)),
+                 640 * 512);
+    }
+}
+
+TEST(ReferenceHostile, ClassGConstantsNeverCrash) {
+    ASSERT_NE(test::loaded_plugin().module, nullptr);
+    struct row {
+        const char *name;
+        size_t offset;
+        uint32_t bits;
+        int width;
+    };
+    const row rows[] = {
+        {"gain 0", 1186, 0, 2},                {"gain min", 1186, 0x8000, 2},
+        {"gain max", 1186, 0x7FFF, 2},         {"drift slope min", 1190, 0x8000, 2},
+        {"body quad max", 1192, 0x7FFF, 2},    {"curve offset min", 1196, 0x8000, 2},
+        {"dist a max", 1200, 0x7FFFFFFFu, 4},  {"dist b min", 1204, 0x80000000u, 4},
+        {"temp offset max", 1210, 0x7FFF, 2},  {"count offset max", 1214, 0xFFFF, 2},
+        {"temp 1 min", 1224, 0x8000, 2},       {"raw offset max", 1234, 0xFFFF, 2},
+        {"k quad max", 1240, 0x7FFFFFFFu, 4},  {"temp 2 max", 1244, 0x7FFF, 2},
+        {"k scale min", 1254, 0x8000, 2},      {"index offset max", 1256, 0x7FFF, 2},
+        {"temp 2 ref min", 1258, 0x8000, 2},
+    };
+    constexpr uint32_t w = 64, h = 48;
+    std::vector<uint16_t> raw(w * h);
+    for (size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<uint16_t>(i * 23);
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        bytes block = samples::class_g_block({}, w, h);
+        if (r.width == 4) {
+            samples::put_u32le(block, r.offset, r.bits);
+        } else {
+            samples::put_u16le(block, r.offset, static_cast<uint16_t>(r.bits));
+        }
+        exercise(samples::class_g_file(w, h, block, samples::counts_payload(raw),
+                                       samples::curve_payload(samples::native_curve())),
+                 w * h);
+    }
+}
+
 }  // namespace
