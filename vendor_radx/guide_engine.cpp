@@ -27,6 +27,9 @@ int16_t low16(int32_t v) { return static_cast<int16_t>(v); }
 int32_t wrap_add(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
+int32_t wrap_sub(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
 int32_t wrap_mul(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
@@ -140,7 +143,7 @@ terms frame_terms(const record &r, const int16_t *curve, const words &w) {
     t.humidity = static_cast<float>(1.0 - static_cast<double>(static_cast<int32_t>(w.rel_hum) - 60) / 5000.0);
 
     const int32_t dm = static_cast<int32_t>(w.distance) - 5;
-    const int32_t n = wrap_add(wrap_mul(wrap_add(wrap_mul(dm, r.dist_a), -r.dist_b), dm), 10000);
+    const int32_t n = wrap_add(wrap_mul(wrap_sub(wrap_mul(dm, r.dist_a), r.dist_b), dm), 10000);
     t.distance = static_cast<float>(static_cast<double>(n) / 10000.0);
     return t;
 }
