@@ -44,7 +44,13 @@ bytes vexa_app4_payload(const vexa_file_options &o);
 bytes vexa_app3_payload(const std::vector<float> &celsius);
 bytes vexa_app5_payload(const vexa_file_options &o);
 
-// The scene the file carries, degrees Celsius.
+// The scene as the objects are: what a measurement of the file reads,
+// degrees Celsius.
+std::vector<float> vexa_object_scene(const vexa_file_options &o);
+
+// The frame the file carries: the object scene as the sensor sees it through
+// the file's atmosphere and emissivity (degrees Celsius), so that the
+// plug-in's distance and emissivity correction gives the object scene back.
 std::vector<float> vexa_scene(const vexa_file_options &o);
 
 // The whole file: SOI, EXIF, APP4, APP3..., APP5, a gray preview.

@@ -582,12 +582,34 @@ TEST(Measure, EverySampleMeasures) {
         std::vector<float> t(size_t{r.width} * r.height);
         ASSERT_EQ(api().measure_ex(h, t.data(), static_cast<int32_t>(t.size() * 4)), 0);
         const auto [lo, hi] = std::minmax_element(t.begin(), t.end());
-        // The scene spans about -20..140 degC as the sensor saw it; the
-        // correction for emissivity and air widens that, not wildly.
-        EXPECT_GT(*lo, -100.0f);
-        EXPECT_LT(*lo, -20.0f);
-        EXPECT_GT(*hi, 140.0f);
-        EXPECT_LT(*hi, 300.0f);
+        // The frames hold the scene as the sensor saw it through each file's
+        // air and emissivity; the correction gives back the objects' -18 (cold
+        // pipe) to 140 degC (hot joint).
+        EXPECT_NEAR(*lo, -18.2f, 0.5f);
+        EXPECT_NEAR(*hi, 140.0f, 0.5f);
+    }
+}
+
+TEST(Measure, CorrectionReadsTheObjectSceneBack) {
+    for (const auto table : {radx::samples::vexa_table::none, radx::samples::vexa_table::new_layout}) {
+        radx::samples::vexa_file_options o;
+        o.width = 160;
+        o.height = 128;
+        o.table = table;
+        if (table == radx::samples::vexa_table::new_layout) {
+            o.dist_table_version = 0x00400001u;
+            o.dist_m = 120.0f;   // tau about 0.5: a large correction
+        }
+        SCOPED_TRACE(o.dist_m);
+        context h(radx::samples::vexa_file(o));
+        ASSERT_EQ(h.status, 0);
+        std::vector<float> t(size_t{o.width} * o.height);
+        ASSERT_EQ(api().measure_ex(h, t.data(), static_cast<int32_t>(t.size() * 4)), 0);
+        const auto scene = radx::samples::vexa_object_scene(o);
+        float worst = 0.0f;
+        for (size_t i = 0; i < t.size(); ++i) worst = std::max(worst, std::fabs(t[i] - scene[i]));
+        // Counts of 1/16 K, doubled by a tau x emissivity of about 0.5.
+        EXPECT_LT(worst, 0.2f);
     }
 }
 
