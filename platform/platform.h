@@ -38,6 +38,9 @@ uint64_t thread_id();
 // The id of this process.
 uint32_t process_id();
 
+// True when standard error is a terminal (progress bars draw there).
+bool stderr_is_terminal();
+
 // Broken-down local time of `t`.
 std::tm local_time(std::time_t t);
 

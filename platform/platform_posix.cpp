@@ -64,6 +64,8 @@ uint64_t thread_id() { return static_cast<uint64_t>(syscall(SYS_gettid)); }
 
 uint32_t process_id() { return static_cast<uint32_t>(getpid()); }
 
+bool stderr_is_terminal() { return isatty(STDERR_FILENO) == 1; }
+
 std::tm local_time(std::time_t t) {
     std::tm out{};
     localtime_r(&t, &out);

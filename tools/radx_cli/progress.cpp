@@ -2,17 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+
+#include "platform.h"
 
 namespace radx::cli {
 
-bool stderr_is_terminal() {
-    // Without an OS header: the descriptor's target names a terminal device.
-    std::error_code ec;
-    const auto target = std::filesystem::read_symlink("/proc/self/fd/2", ec).string();
-    if (ec) return false;
-    return target.rfind("/dev/pts/", 0) == 0 || target.rfind("/dev/tty", 0) == 0;
-}
+bool stderr_is_terminal() { return platform::stderr_is_terminal(); }
 
 progress::progress(size_t total, bool terminal)
     : total_(total), terminal_(terminal), start_(std::chrono::steady_clock::now()) {}
