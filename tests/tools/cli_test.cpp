@@ -180,6 +180,7 @@ TEST_P(EveryKind, RenderMatchesProcessWithPaletteAndLegend) {
         direct d(f.data);
         ASSERT_EQ(d.status, RADX_SUCCESS);
         ASSERT_EQ(radx_set_pseudo_color(d.handle(), RADX_PSEUDO_COLOR_RAINBOW), RADX_SUCCESS);
+        d.temps();   // the tool measures before it renders
         const auto rgb = d.read<uint8_t>(radx_process, 3);
         const auto png = dir / "p.png", legend = dir / "l.png";
         auto r = radx({"render", in(f).string(), "--palette", "rainbow", "-o", png.string()});
@@ -212,6 +213,7 @@ TEST_P(EveryKind, ManualRangeIsothermAndBrightnessReachThePlugin) {
         ASSERT_EQ(radx_set_color_bar(d.handle(), &bar), RADX_SUCCESS);
         ASSERT_EQ(radx_set_isotherm(d.handle(), &iso), RADX_SUCCESS);
         ASSERT_EQ(radx_set_enhancement_params(d.handle(), &e), RADX_SUCCESS);
+        d.temps();   // the tool measures before it renders
         const auto rgb = d.read<uint8_t>(radx_process, 3);
         const auto png = dir / "m.png";
         const auto r = radx({"render", in(f).string(), "--range", "-10:40", "--isotherm", "20:30", "--brightness", "80",

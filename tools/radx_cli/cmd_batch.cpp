@@ -61,8 +61,9 @@ void process_one(const batch_input &in, const fs::path &out_dir, const batch_arg
     image img(in.source, bytes);
     apply(img, a.measure);
     apply(img, a.render);
-    const rgb_image picture = render_picture(img, a.render);
+    // Measured first: the picture then shows the corrected frame, as render does.
     const raster<float> temps = img.temperatures();
+    const rgb_image picture = render_picture(img, a.render);
     const std::string json = describe(img, bytes, temps).dump(2) + "\n";
     if (serial) serial.unlock();
 

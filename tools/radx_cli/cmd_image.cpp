@@ -116,6 +116,10 @@ int cmd_render(const render_args &a) {
     image img(a.file);
     apply(img, a.measure);
     apply(img, a.render);
+    // Some plug-ins render from the frame their last measurement corrected;
+    // measuring first puts the bands, the bar and the legend in the same
+    // object temperatures that `measure` reports.
+    img.temperatures();
     write_png(a.output, render_picture(img, a.render));
     return 0;
 }
