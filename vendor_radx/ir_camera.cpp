@@ -161,17 +161,21 @@ void ir_camera::refresh_colorbar_post() {
          settings.auto_high_ad);
 }
 
-int32_t ir_camera::render(void *out, int32_t size, bool strech) {
-    const char *fn = strech ? "radx::ir_camera::process_strech" : "radx::ir_camera::process";
+int32_t ir_camera::check_output(const char *fn, const void *out, int32_t size, uint32_t minimum) const {
     if (out == nullptr) {
         VLOG(log::E, fn, "nullptr pointer");
         return RADX_ERROR_NULL_POINTER;
     }
-    const uint32_t minimum = strech ? strech_size : rgb_size;
     if (int64_t{size} < int64_t{minimum}) {
         VLOG(log::E, fn, "input size [%d] is less than minimum [%d]", size, static_cast<int>(minimum));
         return RADX_ERROR_SIZE;
     }
+    return 0;
+}
+
+int32_t ir_camera::render(void *out, int32_t size, bool strech) {
+    const char *fn = strech ? "radx::ir_camera::process_strech" : "radx::ir_camera::process";
+    if (const int32_t e = check_output(fn, out, size, strech ? strech_size : rgb_size); e != 0) return e;
     if (!has_table()) {
         // A failed rebuild of the measurement parameters left no table.
         VLOG(log::E, fn, "discrete lut is empty");
@@ -296,15 +300,8 @@ int32_t ir_camera::get_color_bar_adaptive_params(RADX_COLOR_BAR_t &out) const {
 }
 
 int32_t ir_camera::get_original_raw(uint16_t *out, int32_t size) const {
-    constexpr const char *fn = "radx::ir_camera::get_original_raw";
-    if (out == nullptr) {
-        VLOG(log::E, fn, "nullptr pointer");
-        return RADX_ERROR_NULL_POINTER;
-    }
-    if (int64_t{size} < int64_t{measure_size}) {
-        VLOG(log::E, fn, "input size [%d] is less than minimum [%d]", size, static_cast<int>(measure_size));
-        return RADX_ERROR_SIZE;
-    }
+    if (const int32_t e = check_output("radx::ir_camera::get_original_raw", out, size, measure_size); e != 0)
+        return e;
     // The frame is the first width x height counts of the block.
     std::memcpy(out, info.raw.bytes(), measure_size);
     return 0;

@@ -88,6 +88,10 @@ protected:
     std::vector<uint16_t> raw_counts;
     std::vector<int16_t> curve_tenths;
 
+    // Refuses a null or too small output buffer with the logged message of
+    // every output entry; 0 when the caller's buffer can take `minimum` bytes.
+    int32_t check_output(const char *fn, const void *out, int32_t size, uint32_t minimum) const;
+
     // Stores a table built by a variant after its monotonic check.
     int32_t store_table(int16_t min_tenths, std::vector<uint16_t> &&counts);
     void release_table();

@@ -80,14 +80,7 @@ int32_t ir_camera_qv40r::discrete_lut_refresh() {
 
 int32_t ir_camera_qv40r::measure(int16_t *out, int32_t size) {
     constexpr const char *fn = "radx::ir_camera_qv40r::measure";
-    if (out == nullptr) {
-        VLOG(log::E, fn, "nullptr pointer");
-        return RADX_ERROR_NULL_POINTER;
-    }
-    if (int64_t{size} < int64_t{measure_size}) {
-        VLOG(log::E, fn, "input size [%d] is less than minimum [%d]", size, static_cast<int>(measure_size));
-        return RADX_ERROR_SIZE;
-    }
+    if (const int32_t e = check_output(fn, out, size, measure_size); e != 0) return e;
     const int32_t e = qv40r::measure_frame_tenths(header_.data(), curve_tenths.data(), raw_counts.data(), pixels(), out);
     if (e != 0) {
         VLOG(log::E, fn, "Run measure failed in case of inner error %d", e);
@@ -98,14 +91,7 @@ int32_t ir_camera_qv40r::measure(int16_t *out, int32_t size) {
 
 int32_t ir_camera_qv40r::measure_ex(float *out, int32_t size) {
     constexpr const char *fn = "radx::ir_camera_qv40r::measure_ex";
-    if (out == nullptr) {
-        VLOG(log::E, fn, "nullptr pointer");
-        return RADX_ERROR_NULL_POINTER;
-    }
-    if (int64_t{size} < int64_t{measure_ex_size}) {
-        VLOG(log::E, fn, "input size [%d] is less than minimum [%d]", size, static_cast<int>(measure_ex_size));
-        return RADX_ERROR_SIZE;
-    }
+    if (const int32_t e = check_output(fn, out, size, measure_ex_size); e != 0) return e;
     const int32_t e =
         qv40r::measure_frame_celsius(header_.data(), curve_tenths.data(), raw_counts.data(), pixels(), out);
     if (e != 0) {

@@ -109,14 +109,7 @@ int32_t ir_camera_vql::discrete_lut_refresh() {
 
 int32_t ir_camera_vql::measure(int16_t *out, int32_t size) {
     constexpr const char *fn = "radx::ir_camera_vql::measure";
-    if (out == nullptr) {
-        VLOG(log::E, fn, "nullptr pointer");
-        return RADX_ERROR_NULL_POINTER;
-    }
-    if (int64_t{size} < int64_t{measure_size}) {
-        VLOG(log::E, fn, "input size [%d] is less than minimum [%d]", size, static_cast<int>(measure_size));
-        return RADX_ERROR_SIZE;
-    }
+    if (const int32_t e = check_output(fn, out, size, measure_size); e != 0) return e;
     const RADX_GUIDE_PARAMS_t params = words();
     const int32_t e = ir_image_temp_measurement_guide(&context_, &params, out);
     if (e != 0) {
@@ -128,14 +121,7 @@ int32_t ir_camera_vql::measure(int16_t *out, int32_t size) {
 
 int32_t ir_camera_vql::measure_ex(float *out, int32_t size) {
     constexpr const char *fn = "radx::ir_camera_vql::measure_ex";
-    if (out == nullptr) {
-        VLOG(log::E, fn, "nullptr pointer");
-        return RADX_ERROR_NULL_POINTER;
-    }
-    if (int64_t{size} < int64_t{measure_ex_size}) {
-        VLOG(log::E, fn, "input size [%d] is less than minimum [%d]", size, static_cast<int>(measure_ex_size));
-        return RADX_ERROR_SIZE;
-    }
+    if (const int32_t e = check_output(fn, out, size, measure_ex_size); e != 0) return e;
     // Tenths first, then widened; a scratch frame keeps the caller's buffer
     // untouched when the engine refuses.
     std::vector<int16_t> tenths(pixels());
