@@ -13,9 +13,9 @@
 using namespace lumo_test;
 
 TEST(LumoHostile, CorruptedHeadersNeverReadOutside) {
-    file_spec spec;
-    spec.raw.assign(640 * 512, 100);
-    const bytes good = build_file(spec);
+    file_parts parts;
+    parts.raw.assign(640 * 512, 100);
+    const bytes good = build_file(parts);
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> byte(0, 255);
     for (int round = 0; round < 800; ++round) {

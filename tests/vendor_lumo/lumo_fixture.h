@@ -110,7 +110,7 @@ inline bytes exif_payload(const exif_spec &s) {
     return out;
 }
 
-struct file_spec {
+struct file_parts {
     exif_spec exif;
     std::vector<int16_t> raw = std::vector<int16_t>(640 * 512, 8000);
     size_t raw_bytes = 640 * 512 * 2;   // APP3 block length (raw is cut or padded)
@@ -121,7 +121,7 @@ struct file_spec {
     bool with_app3 = true, with_app4 = true, app0_first = false;
 };
 
-inline bytes raw_block(const file_spec &s) {
+inline bytes raw_block(const file_parts &s) {
     bytes b(s.raw_bytes, 0);
     for (size_t i = 0; i < s.raw.size() && 2 * i + 1 < b.size(); ++i) put16le(b, 2 * i, static_cast<uint16_t>(s.raw[i]));
     return b;
@@ -134,7 +134,7 @@ inline bytes vendor_lead_in() {
     return l;
 }
 
-inline bytes build_file(const file_spec &s) {
+inline bytes build_file(const file_parts &s) {
     bytes out = {0xFF, 0xD8};
     if (s.app0_first) append_segment(out, 0xE0, {'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0});
     append_segment(out, 0xE1, exif_payload(s.exif));

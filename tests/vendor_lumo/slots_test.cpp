@@ -40,8 +40,8 @@ protected:
         api_.set_verbose_level(RADX_VERBOSE_LEVEL_NONE);
     }
 
-    void *open(const file_spec &spec = {}) {
-        const bytes file = build_file(spec);
+    void *open(const file_parts &parts = {}) {
+        const bytes file = build_file(parts);
         void *ctx = nullptr;
         const RADX_STATUS_t s = api_.create_from_rjpeg(file.data(), static_cast<int32_t>(file.size()), &ctx);
         EXPECT_EQ(s, 0);
@@ -85,10 +85,10 @@ TEST(LumoEntry, NullTableIsRefused) {
 }
 
 TEST_F(LumoSlots, CreateLogsAndReportsTheImage) {
-    file_spec spec;
-    spec.exif.big_endian = true;
+    file_parts parts;
+    parts.exif.big_endian = true;
     void *ctx = nullptr;
-    const std::string log = logged([&] { ctx = open(spec); });
+    const std::string log = logged([&] { ctx = open(parts); });
     ASSERT_NE(ctx, nullptr);
     // "2026-03-07 09:05:01 [I][4411][create_from_rjpeg][73] read exif data success"
     const std::regex line(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \[I\]\[)" + std::to_string(platform::process_id()) +
@@ -134,20 +134,20 @@ TEST_F(LumoSlots, CreateLogsAndReportsTheImage) {
 
 TEST_F(LumoSlots, FailedCreateLeavesNoContext) {
     // An image already open is not touched by failed creates.
-    file_spec first;
+    file_parts first;
     first.raw.assign(pixels, 4096);
     void *open_before = open(first);
-    const struct { const char *name; std::function<void(file_spec &)> change; RADX_STATUS_t status; } cases[] = {
-        {"APP0 first", [](file_spec &s) { s.app0_first = true; }, -4},
-        {"wrong maker", [](file_spec &s) { s.exif.make = "Other"; }, -5},
-        {"short raw", [](file_spec &s) { s.raw_bytes = 655358; }, -7},
-        {"no paramline", [](file_spec &s) { s.with_app4 = false; }, -7},
+    const struct { const char *name; std::function<void(file_parts &)> change; RADX_STATUS_t status; } cases[] = {
+        {"APP0 first", [](file_parts &s) { s.app0_first = true; }, -4},
+        {"wrong maker", [](file_parts &s) { s.exif.make = "Other"; }, -5},
+        {"short raw", [](file_parts &s) { s.raw_bytes = 655358; }, -7},
+        {"no paramline", [](file_parts &s) { s.with_app4 = false; }, -7},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        file_spec spec;
-        c.change(spec);
-        const bytes file = build_file(spec);
+        file_parts parts;
+        c.change(parts);
+        const bytes file = build_file(parts);
         void *ctx = reinterpret_cast<void *>(0x1234);
         EXPECT_EQ(api_.create_from_rjpeg(file.data(), static_cast<int32_t>(file.size()), &ctx), c.status);
         EXPECT_EQ(ctx, reinterpret_cast<void *>(0x1234));
@@ -205,9 +205,9 @@ TEST_F(LumoSlots, NullPointersAreRefused) {
 }
 
 TEST_F(LumoSlots, BufferSizesMustBeExact) {
-    file_spec spec;
-    spec.raw = ramp_frame(2000, 12000);
-    void *ctx = open(spec);
+    file_parts parts;
+    parts.raw = ramp_frame(2000, 12000);
+    void *ctx = open(parts);
     const struct {
         const char *name;
         int32_t exact;
@@ -247,12 +247,12 @@ TEST_F(LumoSlots, BufferSizesMustBeExact) {
 }
 
 TEST_F(LumoSlots, RawFrameComesBackAsStored) {
-    file_spec spec;
-    for (int32_t i = 0; i < pixels; ++i) spec.raw[i] = static_cast<int16_t>(i % 50000 - 25000);
-    void *ctx = open(spec);
+    file_parts parts;
+    for (int32_t i = 0; i < pixels; ++i) parts.raw[i] = static_cast<int16_t>(i % 50000 - 25000);
+    void *ctx = open(parts);
     std::vector<uint16_t> raw(pixels);
     ASSERT_EQ(api_.get_original_raw(ctx, raw.data(), pixels * 2), 0);
-    for (int32_t i = 0; i < pixels; i += 997) EXPECT_EQ(raw[i], static_cast<uint16_t>(spec.raw[i])) << i;
+    for (int32_t i = 0; i < pixels; i += 997) EXPECT_EQ(raw[i], static_cast<uint16_t>(parts.raw[i])) << i;
 }
 
 TEST_F(LumoSlots, PseudoColorClamps) {
@@ -267,9 +267,9 @@ TEST_F(LumoSlots, PseudoColorClamps) {
         EXPECT_EQ(got, c.stored);
     }
     // A camera palette index beyond the ten is kept on the last.
-    file_spec spec;
-    put16le(spec.paramline, 156, 40);
-    void *other = open(spec);
+    file_parts parts;
+    put16le(parts.paramline, 156, 40);
+    void *other = open(parts);
     RADX_PSEUDO_COLOR_t got = -5;
     ASSERT_EQ(api_.get_pseudo_color(other, &got), 0);
     EXPECT_EQ(got, 9);
@@ -383,11 +383,11 @@ TEST_F(LumoSlots, IsothermAndColorBarStoredUnchecked) {
 }
 
 TEST_F(LumoSlots, ProcessStoresTheAutomaticRange) {
-    file_spec spec;
-    spec.raw.assign(pixels, 5000);
-    for (int i = 0; i < 655; ++i) spec.raw[i] = 12000;
-    for (int i = 0; i < 655; ++i) spec.raw[pixels - 1 - i] = 1000;
-    void *ctx = open(spec);
+    file_parts parts;
+    parts.raw.assign(pixels, 5000);
+    for (int i = 0; i < 655; ++i) parts.raw[i] = 12000;
+    for (int i = 0; i < 655; ++i) parts.raw[pixels - 1 - i] = 1000;
+    void *ctx = open(parts);
     std::vector<uint8_t> rgb(pixels * 3);
     ASSERT_EQ(api_.process(ctx, rgb.data(), pixels * 3), 0);
     RADX_COLOR_BAR_t bar{};
@@ -410,10 +410,10 @@ TEST_F(LumoSlots, ProcessStoresTheAutomaticRange) {
 }
 
 TEST_F(LumoSlots, MeasureAndMeasureEx) {
-    file_spec spec;
-    spec.raw = ramp_frame(-100, 17000);
-    put16le(spec.paramline, 22, static_cast<uint16_t>(-5));  // offset -0.5 degC
-    void *ctx = open(spec);
+    file_parts parts;
+    parts.raw = ramp_frame(-100, 17000);
+    put16le(parts.paramline, 22, static_cast<uint16_t>(-5));  // offset -0.5 degC
+    void *ctx = open(parts);
     std::vector<int16_t> tenths(pixels);
     std::vector<float> celsius(pixels);
     ASSERT_EQ(api_.measure(ctx, tenths.data(), pixels * 2), 0);
@@ -422,7 +422,7 @@ TEST_F(LumoSlots, MeasureAndMeasureEx) {
     // count, plus the offset.
     for (int32_t i = 0; i < pixels; i += 331) {
         SCOPED_TRACE(i);
-        const int32_t index = std::clamp<int32_t>(spec.raw[i], 0, 16383);
+        const int32_t index = std::clamp<int32_t>(parts.raw[i], 0, 16383);
         const int32_t want = lumo::curve_tables[3][index] - 5;
         EXPECT_EQ(tenths[i], want);
         EXPECT_EQ(celsius[i], want / 10.0f);
@@ -430,9 +430,9 @@ TEST_F(LumoSlots, MeasureAndMeasureEx) {
 }
 
 TEST_F(LumoSlots, ConversionFailuresLeaveBuffersAlone) {
-    file_spec spec;
-    put16le(spec.paramline, 8, 0);  // emissivity 0 from the camera
-    void *ctx = open(spec);
+    file_parts parts;
+    put16le(parts.paramline, 8, 0);  // emissivity 0 from the camera
+    void *ctx = open(parts);
     const struct {
         const char *name;
         int32_t size;
@@ -470,7 +470,7 @@ TEST_F(LumoSlots, ConversionFailuresLeaveBuffersAlone) {
 }
 
 TEST_F(LumoSlots, TwoImagesSideBySide) {
-    file_spec hot, cold;
+    file_parts hot, cold;
     hot.raw.assign(pixels, 12000);
     cold.raw.assign(pixels, 3000);
     void *a = open(hot);
