@@ -43,12 +43,9 @@ test-sanitize: deps
 test: test-plain test-sanitize
 
 demo: build
-	@if [ -x $(BUILD)/bin/radx ]; then \
-	  $(BUILD)/bin/radx sample -o samples/ && $(BUILD)/bin/radx batch samples/ -o out/ && \
-	  echo "samples in samples/; renderings (*.png), temperature maps (*.tiff) and summaries (*.json) in out/"; \
-	else \
-	  ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -R Smoke; \
-	fi
+	$(BUILD)/bin/radx sample -o samples/
+	$(BUILD)/bin/radx batch samples/ -o out/
+	@echo "samples in samples/; renderings (*.png), temperature maps (*.tiff) and summaries (*.json) in out/"
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)
