@@ -6,7 +6,6 @@
 // tables (Y/Cb/Cr, full-range YUV) from these entries.
 #pragma once
 
-#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -107,13 +106,6 @@ inline rgb entry(int p, int i) {
     }
     const knot &last = list.k[list.count - 1];
     return {last.r, last.g, last.b};
-}
-
-// The whole palette p.
-inline std::array<rgb, 256> table(int p) {
-    std::array<rgb, 256> out{};
-    for (int i = 0; i < 256; ++i) out[static_cast<size_t>(i)] = entry(p, i);
-    return out;
 }
 
 }  // namespace radx::palette
