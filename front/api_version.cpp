@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "front_state.h"
-#include "radx.h"
+#include <radx/radx.h>
 
 namespace {
 constexpr uint32_t interface_version = 19;

@@ -13,7 +13,7 @@
 
 #include "logger.h"
 #include "platform.h"
-#include "radx.h"
+#include <radx/radx.h>
 
 namespace radx::front {
 

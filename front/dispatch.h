@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "front_state.h"
-#include "radx.h"
+#include <radx/radx.h>
 
 namespace radx::front {
 

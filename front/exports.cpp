@@ -6,7 +6,7 @@
 
 #include "dispatch.h"
 #include "front_state.h"
-#include "radx.h"
+#include <radx/radx.h>
 
 namespace radx::front {
 

@@ -7,7 +7,7 @@
 
 #include "catalogue.h"
 #include "logger.h"
-#include "radx.h"
+#include <radx/radx.h>
 #include "registry.h"
 
 namespace radx::front {

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <list>
 
-#include "radx.h"
+#include <radx/radx.h>
 
 namespace radx::front {
 

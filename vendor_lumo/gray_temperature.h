@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "radx.h"
+#include <radx/radx.h>
 
 namespace lumo {
 

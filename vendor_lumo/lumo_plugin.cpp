@@ -11,7 +11,7 @@
 #include "gray_temperature.h"
 #include "lumo_log.h"
 #include "lumo_tables.h"
-#include "radx.h"
+#include <radx/radx.h>
 #include "render.h"
 #include "rjpeg_reader.h"
 

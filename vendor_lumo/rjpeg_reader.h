@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "radx.h"
+#include <radx/radx.h>
 
 namespace lumo {
 

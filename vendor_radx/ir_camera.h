@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "isp_types.h"
-#include "radx.h"
+#include <radx/radx.h>
 #include "rjpeg_parser.h"
 
 namespace radx {

@@ -11,7 +11,7 @@
 
 #include <stdint.h>
 
-#include "radx.h"
+#include <radx/radx.h>
 
 #ifdef __cplusplus
 extern "C" {

@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "platform.h"
-#include "radx.h"
+#include <radx/radx.h>
 
 namespace vexa {
 

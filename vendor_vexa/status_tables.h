@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "radx.h"
+#include <radx/radx.h>
 
 namespace vexa {
 

@@ -15,7 +15,7 @@
 #include "adapter_log.h"
 #include "adapter_math.h"
 #include "duzevivize.h"
-#include "radx.h"
+#include <radx/radx.h>
 #include "razuduzar.h"
 #include "status_tables.h"
 #include "vexa_context.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "radx.h"
+#include <radx/radx.h>
 
 namespace vexa {
 

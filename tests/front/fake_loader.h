@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "catalogue.h"
-#include "radx.h"
+#include <radx/radx.h>
 
 namespace front_test {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "radx.h"
+#include <radx/radx.h>
 #include "temp_dir.h"
 #include "test_plugin.h"
 

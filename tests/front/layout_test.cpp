@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "radx.h"
+#include <radx/radx.h>
 
 TEST(PublicLayout, PackedRecordsPutHighAtOneAndLowAtFive) {
     EXPECT_EQ(sizeof(RADX_ISOTHERM_t), 9u);

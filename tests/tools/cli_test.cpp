@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "corpus.h"
-#include "radx.h"
+#include <radx/radx.h>
 #include "test_support.h"
 
 namespace radx::test {

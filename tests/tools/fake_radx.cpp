@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fake_radx.h"
-#include "radx.h"
+#include <radx/radx.h>
 
 namespace {
 

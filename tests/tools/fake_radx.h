@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "radx_export.h"
+#include <radx/radx_export.h>
 
 // Temperature the stand-in reports for a stored value at a distance.
 RADX_EXPORT float fake_temperature(float stored, float distance);

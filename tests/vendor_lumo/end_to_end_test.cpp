@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "radx.h"
+#include <radx/radx.h>
 #include "samples.h"
 
 using namespace radx::samples;

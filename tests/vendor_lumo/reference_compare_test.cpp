@@ -12,7 +12,7 @@
 
 #include "gray_temperature.h"
 #include "lumo_tables.h"
-#include "radx.h"
+#include <radx/radx.h>
 #include "reference_lumo.h"
 #include "render.h"
 #include "sample_lumo.h"

@@ -7,7 +7,7 @@
 
 #include "lumo_log.h"
 #include "platform.h"
-#include "radx.h"
+#include <radx/radx.h>
 #include "sample_lumo.h"
 #include "samples.h"
 #include "scene.h"

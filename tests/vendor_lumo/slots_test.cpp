@@ -14,7 +14,7 @@
 #include "lumo_fixture.h"
 #include "lumo_tables.h"
 #include "platform.h"
-#include "radx.h"
+#include <radx/radx.h>
 
 using namespace lumo_test;
 

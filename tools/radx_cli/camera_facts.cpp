@@ -15,7 +15,7 @@
 
 #include "camera_model_reader.h"
 #include "platform.h"
-#include "radx.h"
+#include <radx/radx.h>
 #include "vendor_tag.h"
 
 namespace radx::cli {

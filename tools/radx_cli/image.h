@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "camera_facts.h"
-#include "radx.h"
+#include <radx/radx.h>
 #include "raster.h"
 
 namespace radx::cli {

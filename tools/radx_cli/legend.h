@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "radx.h"
+#include <radx/radx.h>
 #include "raster.h"
 
 namespace radx::cli {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "radx.h"
+#include <radx/radx.h>
 
 namespace CLI {
 class App;

@@ -9,7 +9,7 @@
 
 #include "commands.h"
 #include "failure.h"
-#include "radx.h"
+#include <radx/radx.h>
 
 #ifndef RADX_VERSION
 #define RADX_VERSION "unknown"

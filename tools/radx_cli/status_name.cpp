@@ -3,7 +3,7 @@
 #include <string>
 
 #include "failure.h"
-#include "radx.h"
+#include <radx/radx.h>
 
 namespace radx::cli {
 

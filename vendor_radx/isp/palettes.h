@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "palette_knots.h"
-#include "radx.h"
+#include <radx/radx.h>
 
 namespace radx {
 

@@ -21,7 +21,7 @@
 
 #include <stdint.h>
 
-#include "radx_export.h"
+#include <radx/radx_export.h>
 
 #ifdef __cplusplus
 extern "C" {

@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "radx.h"
+#include <radx/radx.h>
 
 #ifdef __cplusplus
 extern "C" {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "png_out.h"
-#include "radx.h"
+#include <radx/radx.h>
 #include "samples.h"
 
 namespace radx {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "radx.h"
+#include <radx/radx.h>
 #include "sample_native.h"
 #include "samples.h"
 #include "scene.h"

@@ -16,7 +16,7 @@
 #include "ir_camera_vql.h"
 #include "libv_radx.h"
 #include "plugin_fixture.h"
-#include "radx.h"
+#include <radx/radx.h>
 #include "reference_model.h"
 #include "rjpeg_parser.h"
 #include "sample_native.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "radx.h"
+#include <radx/radx.h>
 #include "sample_vexa.h"
 #include "samples.h"
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "radx.h"
+#include <radx/radx.h>
 #include "sample_vexa.h"
 #include "samples.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "radx.h"
+#include <radx/radx.h>
 #include "reference_vexa.h"
 #include "sample_vexa.h"
 #include "samples.h"

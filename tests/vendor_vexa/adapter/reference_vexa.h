@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "radx.h"
+#include <radx/radx.h>
 
 namespace vexa_ref {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "radx.h"
+#include <radx/radx.h>
 #include "samples.h"
 
 namespace {
