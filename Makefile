@@ -8,7 +8,14 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake make g++ pkg-config libsimpleini-dev libjpeg62-turbo-dev libpng-dev \
             libtiff-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
 
-.PHONY: all deps build test test-plain test-sanitize demo clean
+.PHONY: all deps build test test-plain test-sanitize demo clean deps-windows wine-prefix test-windows
+
+# Windows: the same sources through Debian's mingw-w64, run under Wine.
+WIN_BUILD ?= build-windows
+WIN32_BUILD ?= build-windows32
+WIN_PACKAGES := mingw-w64 wine wine64 wine32
+export WINEPREFIX := $(abspath $(WIN_BUILD))/wineprefix
+export WINEDEBUG := -all
 
 all: build
 
@@ -25,6 +32,32 @@ deps:
 	    echo "missing Debian packages:$$missing"; \
 	    echo "run 'make deps' as root, or: sudo apt-get install$$missing"; exit 1; \
 	  fi; \
+	fi
+
+# wine32 needs the i386 architecture before apt can see it.
+deps-windows:
+	@missing=""; for p in $(WIN_PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "installing:$$missing"; \
+	    export DEBIAN_FRONTEND=noninteractive; \
+	    dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386; \
+	    apt-get update -qq && apt-get install -y -qq --no-install-recommends $$missing; \
+	  else \
+	    echo "missing Debian packages:$$missing"; \
+	    echo "run 'make deps-windows' as root"; exit 1; \
+	  fi; \
+	fi
+
+# One prefix for every Windows test, with the null graphics driver so that
+# test programs can own windows on a machine without a display.
+wine-prefix: deps-windows
+	@if [ ! -f $(WINEPREFIX)/.radx-ready ]; then \
+	  mkdir -p $(WINEPREFIX) && wineboot -i && wineserver -w && \
+	  wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null && wineserver -w && \
+	  touch $(WINEPREFIX)/.radx-ready; \
 	fi
 
 build: deps
