@@ -4,6 +4,9 @@
 // (`--serialize TAGS` or RADX_SERIALIZE; "all" for every plug-in) without
 // slowing the others down.
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <optional>
 #include <atomic>
 #include <cstdlib>
 #include <iostream>
@@ -20,7 +23,12 @@
 #include "failure.h"
 #include "image.h"
 #include "info.h"
+#include "metadata.h"
 #include "progress.h"
+#include "summary.h"
+#include "survey_index.h"
+#include "survey_outputs.h"
+#include "temperature_units.h"
 #include "writers.h"
 
 namespace radx::cli {
@@ -52,9 +60,45 @@ private:
     std::map<std::string, std::unique_ptr<std::mutex>> locks_;
 };
 
-// The outputs of one input: all three or none.
-void process_one(const batch_input &in, const fs::path &out_dir, const batch_args &a, plugin_locks &locks) {
+// The TIFF of one file in the chosen unit.
+output_facts write_batch_tiff(const fs::path &tiff, const raster<float> &temps, const raster<int16_t> &tenths,
+                              const RADX_MEASUREMENT_PARAMS_t &params, temperature_form form,
+                              std::vector<std::string> &warnings) {
+    output_facts f = temperature_output_facts(form);
+    f.width = temps.width;
+    f.height = temps.height;
+    f.params = params;
+    switch (form) {
+    case temperature_form::celsius: write_tiff(tiff, temps); break;
+    case temperature_form::kelvin: write_tiff(tiff, to_kelvin(temps)); break;
+    case temperature_form::int16_tenths: write_tiff(tiff, tenths); break;
+    case temperature_form::uint16_centikelvin: {
+        uint64_t saturated = 0;
+        write_tiff(tiff, to_centikelvin(temps, saturated));
+        if (saturated != 0) warnings.push_back(saturation_warning(saturated, tiff));
+        break;
+    }
+    }
+    return f;
+}
+
+// What batch decided once for all files.
+struct batch_plan {
+    temperature_form form = temperature_form::celsius;
+    std::optional<float> alarm;
+};
+
+// The outputs of one input: all three or none. `row` gets the file's index
+// entry as far as it got; `warnings` what its metadata was missing.
+void process_one(const batch_input &in, const fs::path &out_dir, const batch_args &a, const batch_plan &plan,
+                 plugin_locks &locks, index_row &row, std::vector<std::string> &warnings) {
     const auto bytes = read_file(in.source);
+    const source_metadata meta = read_metadata(bytes);
+    warnings = meta.warnings();
+    row.latitude = meta.facts().latitude;
+    row.longitude = meta.facts().longitude;
+    row.altitude = meta.facts().altitude;
+    row.capture_time = meta.facts().capture_time;
     std::unique_lock<std::mutex> serial;
     if (std::mutex *m = locks.lock_for(vendor_tag(read_camera_facts(bytes)))) serial = std::unique_lock<std::mutex>(*m);
 
@@ -64,7 +108,12 @@ void process_one(const batch_input &in, const fs::path &out_dir, const batch_arg
     // Measured first: the picture then shows the corrected frame, as render does.
     const raster<float> temps = img.temperatures();
     const rgb_image picture = render_picture(img, a.render);
-    const std::string json = describe(img, bytes, temps).dump(2) + "\n";
+    const output_facts png_facts = rendering_facts(img, picture);
+    // The integer forms come from the library: read them under the lock too.
+    raster<int16_t> tenths;
+    if (plan.form == temperature_form::int16_tenths) tenths = img.temperature_tenths();
+    const RADX_MEASUREMENT_PARAMS_t params = img.measurement_params();
+    nlohmann::ordered_json summary = describe(img, bytes, temps);
     if (serial) serial.unlock();
 
     const fs::path base = out_dir / in.relative;
@@ -77,18 +126,75 @@ void process_one(const batch_input &in, const fs::path &out_dir, const batch_arg
     try {
         write_png(png, picture);
         written.push_back(png);
-        write_tiff(tiff, temps);
+        attach_metadata(png, png_facts, meta, a.strip_metadata, warnings);
+        const output_facts tiff_facts = write_batch_tiff(tiff, temps, tenths, params, plan.form, warnings);
         written.push_back(tiff);
-        write_bytes(js, json);
+        attach_metadata(tiff, tiff_facts, meta, a.strip_metadata, warnings);
+
+        if (a.strip_metadata) {
+            for (const char *k : {"gps", "capture_time", "angles"}) summary.erase(k);
+        } else {
+            add_survey_json(summary, meta);
+        }
+        summary["outputs"] = {output_json(png_facts, png.filename().string()),
+                              output_json(tiff_facts, tiff.filename().string())};
+        const area_reading all = read_all(temps);
+        if (plan.alarm && all.count != 0) summary["alarm"] = {{"threshold", json_float(*plan.alarm)}, {"raised", all.max >= *plan.alarm}};
+        write_bytes(js, summary.dump(2) + "\n");
+
+        if (all.count != 0) {
+            row.min = all.min;
+            row.max = all.max;
+            row.mean = std::round(all.mean * 1e4) / 1e4;
+            row.max_x = all.max_at.x;
+            row.max_y = all.max_at.y;
+            if (plan.alarm) row.alarm = all.max >= *plan.alarm;
+        }
+        row.png = (fs::path(in.relative).concat(".png")).generic_string();
+        row.tiff = (fs::path(in.relative).concat(".tiff")).generic_string();
+        row.json = (fs::path(in.relative).concat(".json")).generic_string();
+        row.status = "ok";
     } catch (...) {
         for (const auto &w : written) fs::remove(w, ec);
         throw;
     }
 }
 
+// The survey index, and what the summary says about it.
+void report_survey(const fs::path &out_dir, const shard_spec &shard, const std::vector<batch_input> &files,
+                   const std::vector<index_row> &rows, const std::vector<std::vector<std::string>> &warnings,
+                   const batch_plan &plan) {
+    for (size_t i = 0; i < files.size(); ++i)
+        for (const auto &w : warnings[i]) std::cerr << "  warning: " << files[i].source.string() << ": " << w << "\n";
+    const std::string base = index_base_name(shard.index, shard.count);
+    write_index(out_dir, base, rows);
+    const auto unplaced = std::count_if(rows.begin(), rows.end(), [](const index_row &r) { return !r.latitude || !r.longitude; });
+    std::cerr << "  index: " << (out_dir / (base + ".csv")).string() << " and " << (out_dir / (base + ".geojson")).string();
+    if (unplaced != 0)
+        std::cerr << " (" << unplaced << " file" << (unplaced == 1 ? "" : "s") << " without a GPS position: in the CSV only)";
+    std::cerr << "\n";
+    if (plan.alarm) {
+        std::vector<const index_row *> hot;
+        for (const auto &r : rows)
+            if (r.alarm && *r.alarm) hot.push_back(&r);
+        std::sort(hot.begin(), hot.end(), [](const index_row *x, const index_row *y) { return *x->max > *y->max; });
+        char t[32];
+        std::snprintf(t, sizeof t, "%.1f", static_cast<double>(*plan.alarm));
+        std::cerr << "  alarm: " << hot.size() << " file" << (hot.size() == 1 ? "" : "s") << " at or above " << t
+                  << " \xC2\xB0""C\n";
+        for (const auto *r : hot) {
+            std::snprintf(t, sizeof t, "%.1f", static_cast<double>(*r->max));
+            std::cerr << "    " << r->file << ": max " << t << " \xC2\xB0""C at " << *r->max_x << "," << *r->max_y << "\n";
+        }
+    }
+}
+
 }  // namespace
 
 int cmd_batch(const batch_args &a) {
+    batch_plan plan;
+    plan.form = parse_temperature_form(a.units, a.int16, a.centikelvin);
+    if (!a.alarm.empty()) plan.alarm = parse_finite(a.alarm, "--alarm");
     const shard_spec shard = a.shard.empty() ? shard_spec{} : parse_shard(a.shard);
     const auto all = collect_inputs(a.inputs);
     if (all.empty()) throw usage_error("no *.jpg or *.jpeg files in the inputs");
@@ -110,11 +216,14 @@ int cmd_batch(const batch_args &a) {
     std::atomic<size_t> next{0};
     std::mutex failed_mutex;
     std::vector<std::string> failed;
+    std::vector<index_row> rows(files.size());
+    std::vector<std::vector<std::string>> file_warnings(files.size());
     auto worker = [&] {
         for (size_t i = next++; i < files.size(); i = next++) {
             std::string error;
+            rows[i].file = files[i].source.generic_string();
             try {
-                process_one(files[i], out_dir, a, locks);
+                process_one(files[i], out_dir, a, plan, locks, rows[i], file_warnings[i]);
             } catch (const failure &e) {
                 error = e.what();
             } catch (const std::bad_alloc &) {
@@ -123,6 +232,8 @@ int cmd_batch(const batch_args &a) {
                 error = files[i].source.string() + ": " + e.what();
             }
             if (!error.empty()) {
+                rows[i].status = "failed";
+                rows[i].error = error;
                 std::lock_guard<std::mutex> g(failed_mutex);
                 failed.push_back(error);
             }
@@ -141,6 +252,7 @@ int cmd_batch(const batch_args &a) {
     std::cerr << ", " << files.size() - failed.size() << " written, " << failed.size() << " failed, in "
               << static_cast<long>(bar.elapsed_seconds() * 10) / 10.0 << " s; results in " << a.output << "\n";
     for (const auto &f : failed) std::cerr << "  failed: " << f << "\n";
+    report_survey(out_dir, shard, files, rows, file_warnings, plan);
     return failed.empty() ? 0 : 1;
 }
 
