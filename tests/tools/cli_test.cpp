@@ -316,6 +316,13 @@ protected:
             names.push_back(fs::relative(p, dir / "in").replace_extension().generic_string());
         }
     }
+    // The per-file outputs of a listing, without the survey index files.
+    static std::set<std::string> file_outputs(const std::vector<std::string> &listing) {
+        std::set<std::string> out;
+        for (const auto &f : listing)
+            if (f.rfind("index", 0) != 0) out.insert(f);
+        return out;
+    }
     std::set<std::string> expected_outputs() const {
         std::set<std::string> out;
         for (const auto &n : names)
@@ -333,8 +340,7 @@ TEST_F(Batch, CorruptFileFailsAloneWithStatusName) {
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_TRUE(has(r.err, "broken.jpg")) << r.err;
     EXPECT_TRUE(has(r.err, "RADX_ERROR_RJPEG_PARSE (-7)")) << r.err;
-    const auto out = list_files(dir / "out");
-    EXPECT_EQ(std::set<std::string>(out.begin(), out.end()), expected_outputs());
+    EXPECT_EQ(file_outputs(list_files(dir / "out")), expected_outputs());
 
     // Every temperature map holds what the interface gives for its file.
     for (size_t i = 0; i < files.size(); ++i) {
@@ -360,7 +366,7 @@ TEST_F(Batch, AllGoodExitsZeroAndJobsDoNotChangeOutputs) {
     ASSERT_EQ(four.status, 0) << four.err;
     ASSERT_EQ(serial.status, 0) << serial.err;
     const auto a = list_files(dir / "one");
-    EXPECT_EQ(std::set<std::string>(a.begin(), a.end()), expected_outputs());
+    EXPECT_EQ(file_outputs(a), expected_outputs());
     for (const auto &f : a) {
         if (!has(f, ".json")) {
             EXPECT_EQ(read_bytes(dir / "one" / f), read_bytes(dir / "four" / f)) << f;
@@ -380,7 +386,8 @@ TEST_F(Batch, ShardsAreDisjointAndCoverTheInput) {
             const auto r = radx({"batch", (dir / "in").string(), "-o", out.string(), "--shard",
                                  std::to_string(i) + "/" + std::to_string(n)});
             ASSERT_EQ(r.status, 0) << r.err;
-            for (const auto &f : list_files(out)) seen.insert(f);
+            for (const auto &f : list_files(out))
+                if (f.rfind("index", 0) != 0) seen.insert(f);
         }
         EXPECT_EQ(std::set<std::string>(seen.begin(), seen.end()), expected_outputs());
         EXPECT_EQ(seen.size(), expected_outputs().size());   // no file twice

@@ -30,9 +30,9 @@ constexpr const char flight_ns[] = "http://radx.invalid/ns/flight/1.0/";
 constexpr const char camera_ns[] = "http://pix4d.com/camera/1.0/";
 constexpr const char radx_ns[] = "http://radx.invalid/ns/thermal/1.0/";
 
-// One APP1 holds at most 65502 bytes of XMP; anything far beyond is no
-// camera's and is not carried into every output.
-constexpr size_t max_xmp_packet = 64 * 1024;
+// Survey cameras write a few kilobytes of XMP; a packet filling most of an
+// APP1 segment is no camera's and is not copied into every output.
+constexpr size_t max_xmp_packet = 32 * 1024;
 
 std::mutex xmp_toolkit_mutex;
 void lock_xmp_toolkit(void *, bool lock) {
@@ -225,6 +225,11 @@ source_metadata read_metadata(const std::vector<uint8_t> &file) {
         if (img->xmpPacket().size() > max_xmp_packet) {
             m.warnings_.push_back("XMP packet of " + std::to_string(img->xmpPacket().size()) +
                                   " bytes is larger than " + std::to_string(max_xmp_packet) + " bytes; left out");
+        } else if (!img->xmpPacket().empty() && img->xmpData().empty()) {
+            // exiv2 drops a packet it cannot parse without a word; ask again.
+            Exiv2::XmpData probe;
+            if (Exiv2::XmpParser::decode(probe, img->xmpPacket()) != 0)
+                m.warnings_.push_back("XMP packet cannot be parsed; left out");
         } else {
             all_xmp = img->xmpData();
         }
@@ -381,9 +386,10 @@ std::vector<std::string> stamp_metadata(const std::filesystem::path &file, const
             if (facts.offset)
                 gdal += "  <Item name=\"OFFSET\" sample=\"0\" role=\"offset\">" + number_text(*facts.offset) + "</Item>\n";
             gdal += "</GDALMetadata>";
-            Exiv2::AsciiValue gdal_value(gdal);
+            // exiv2 leaves the terminating NUL to us for tags it does not know.
+            Exiv2::AsciiValue gdal_value(gdal + std::string(1, '\0'));
             exif.add(Exiv2::ExifKey("Exif.Image.0xa480"), &gdal_value);
-            Exiv2::AsciiValue nodata(facts.nodata ? number_text(*facts.nodata) : std::string("nan"));
+            Exiv2::AsciiValue nodata((facts.nodata ? number_text(*facts.nodata) : std::string("nan")) + std::string(1, '\0'));
             exif.add(Exiv2::ExifKey("Exif.Image.0xa481"), &nodata);
         }
 
