@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <set>
 
@@ -51,6 +52,9 @@ void init_exiv2() {
         Exiv2::XmpProperties::registerNs(flight_ns, "flight");
         Exiv2::XmpProperties::registerNs(camera_ns, "Camera");
         Exiv2::XmpProperties::registerNs(radx_ns, "radx");
+        // Gives back the namespace table and the toolkit at exit, after the
+        // workers are joined, so no leak checker mistakes them for leaks.
+        std::atexit([] { Exiv2::XmpParser::terminate(); });
     });
 }
 
@@ -285,7 +289,8 @@ source_metadata read_metadata(const std::vector<uint8_t> &file) {
                                   exif_text(all_exif, "Exif.Photo.OffsetTimeOriginal"), error);
         if (!error.empty()) {
             m.warnings_.push_back(error + "; left out");
-            carried.exif.erase(carried.exif.findKey(Exiv2::ExifKey("Exif.Photo.DateTimeOriginal")));
+            const auto bad = carried.exif.findKey(Exiv2::ExifKey("Exif.Photo.DateTimeOriginal"));
+            if (bad != carried.exif.end()) carried.exif.erase(bad);
         }
     }
 

@@ -21,12 +21,14 @@ output_facts rendering_facts(image &img, const rgb_image &picture) {
     if (p >= 0 && p < RADX_PSEUDO_COLOR_NUM) f.palette = palette_names()[p];
     const RADX_COLOR_BAR_t bar = img.color_bar();
     const RADX_COLOR_BAR_t range = bar.manual_enable != 0 ? bar : img.color_bar_adaptive();
-    f.range_low = range.low;
-    f.range_high = range.high;
+    // The record is packed: its members are copied out, never bound to a reference.
+    const float low = range.low, high = range.high;
+    f.range_low = low;
+    f.range_high = high;
     char text[160];
     std::snprintf(text, sizeof text, "Pseudo-colour rendering of temperatures, palette %s, %.1f to %.1f degC",
-                  f.palette.empty() ? "unknown" : f.palette.c_str(), static_cast<double>(range.low),
-                  static_cast<double>(range.high));
+                  f.palette.empty() ? "unknown" : f.palette.c_str(), static_cast<double>(low),
+                  static_cast<double>(high));
     f.description = text;
     return f;
 }
