@@ -32,8 +32,8 @@ uint32_t height_of(const vexa_context &c) { return header_height(c); }
 int64_t pixels_of(const vexa_context &c) { return int64_t{width_of(c)} * height_of(c); }
 uint32_t image_res_of(const vexa_context &c) { return height_of(c) * 65536u + width_of(c); }
 
-float header_f32(const vexa_context &c, size_t offset) { return load_f32le(c.rjpeg_header + offset); }
-void set_header_f32(vexa_context &c, size_t offset, float v) { store_f32le(c.rjpeg_header + offset, v); }
+float header_f32(const vexa_context &c, size_t offset) { return le_f32(c.rjpeg_header + offset); }
+void set_header_f32(vexa_context &c, size_t offset, float v) { put_le_f32(c.rjpeg_header + offset, v); }
 
 bool finite(float v) { return std::isfinite(v); }
 

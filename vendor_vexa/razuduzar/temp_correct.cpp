@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "byte_order.h"
 #include "irtemp_log.h"
 #include "razuduzar.h"
 
@@ -113,8 +114,7 @@ struct grid {
     const float *dist_axis;
 
     uint16_t at(int32_t r, int32_t k) const {
-        const unsigned char *p = bytes + 2 * (static_cast<size_t>(r) * cols + k);
-        return static_cast<uint16_t>(p[0] | (p[1] << 8));
+        return radx::bytes::le_u16(bytes + 2 * (static_cast<size_t>(r) * cols + k));
     }
 };
 
@@ -163,7 +163,7 @@ int32_t read_compatible_tau_with_target_temp_and_dist(const void *table, float t
         return -1;
     }
     const auto *head = static_cast<const unsigned char *>(table);
-    const uint16_t layout = static_cast<uint16_t>(head[2] | (head[3] << 8));
+    const uint16_t layout = radx::bytes::le_u16(head + 2);
     grid g{head + IRTEMP_CORRECT_TABLE_HEAD, old_target_count, old_dist_count, old_dist_axis};
     if (layout >= 64) {
         IRTEMP_DEBUG("use new correct table\n");
