@@ -161,12 +161,12 @@ void process_one(const batch_input &in, const fs::path &out_dir, const batch_arg
 }
 
 // The survey index, and what the summary says about it.
-void report_survey(const fs::path &out_dir, const shard_spec &shard, const std::vector<batch_input> &files,
+void report_survey(const fs::path &out_dir, const cli::shard &slice, const std::vector<batch_input> &files,
                    const std::vector<index_row> &rows, const std::vector<std::vector<std::string>> &warnings,
                    const batch_plan &plan) {
     for (size_t i = 0; i < files.size(); ++i)
         for (const auto &w : warnings[i]) std::cerr << "  warning: " << files[i].source.string() << ": " << w << "\n";
-    const std::string base = index_base_name(shard.index, shard.count);
+    const std::string base = index_base_name(slice.index, slice.count);
     write_index(out_dir, base, rows);
     const auto unplaced = std::count_if(rows.begin(), rows.end(), [](const index_row &r) { return !r.latitude || !r.longitude; });
     std::cerr << "  index: " << (out_dir / (base + ".csv")).string() << " and " << (out_dir / (base + ".geojson")).string();
@@ -195,7 +195,7 @@ int cmd_batch(const batch_args &a) {
     batch_plan plan;
     plan.form = parse_temperature_form(a.units, a.int16, a.centikelvin);
     if (!a.alarm.empty()) plan.alarm = parse_finite(a.alarm, "--alarm");
-    const shard_spec shard = a.shard.empty() ? shard_spec{} : parse_shard(a.shard);
+    const cli::shard shard = a.shard.empty() ? cli::shard{} : parse_shard(a.shard);
     const auto all = collect_inputs(a.inputs);
     if (all.empty()) throw usage_error("no *.jpg or *.jpeg files in the inputs");
     const auto files = select_shard(all, shard);
