@@ -367,6 +367,21 @@ TEST(SurveyMetadata, BrokenMetadataWarnsAndTheTemperaturesAreStillWritten) {
     }
 }
 
+TEST(SurveyMetadata, NamesInTheMetadataNeverBecomeOutputPaths) {
+    scratch_dir dir;
+    const sample &s = frame("class_g_vql_640x512.jpg");
+    const fs::path in = dir / "in" / "frame.jpg";
+    fs::create_directories(in.parent_path());
+    write_bytes(in, s.data);
+    for (const char *edit : {"set Exif.Image.DocumentName ../../escaped.tiff", "set Exif.Image.ImageDescription /tmp/escaped",
+                             "set Xmp.xmpMM.DocumentID ../escaped.json", "set Xmp.dc.title ../../escaped"})
+        ASSERT_EQ(run("exiv2", {std::string("-M") + edit, in.string()}).status, 0) << edit;
+    const auto r = radx({"batch", (dir / "in").string(), "-o", (dir / "deep" / "out").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(list_files(dir.path()), (std::vector<std::string>{"deep/out/frame.json", "deep/out/frame.png", "deep/out/frame.tiff",
+                                                         "deep/out/index.csv", "deep/out/index.geojson", "in/frame.jpg"}));
+}
+
 // ---- the survey index -------------------------------------------------------------------
 
 // Python's csv module reads the index: rows as JSON objects.
