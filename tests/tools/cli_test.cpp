@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -291,6 +292,25 @@ TEST_P(EveryKind, InfoAndPointReadings) {
         EXPECT_EQ(outside.status, 2);
         EXPECT_TRUE(has(outside.err, "--point")) << outside.err;
         EXPECT_TRUE(has(outside.err, std::to_string(d.res.width) + "x" + std::to_string(d.res.height))) << outside.err;
+    }
+}
+
+TEST_P(EveryKind, LibraryLogLinesGoToStandardErrorNotIntoTheOutput) {
+    // The libraries log to the process's standard output; with -v the
+    // tool's own standard output must still hold nothing but its output.
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.name);
+        for (const char *level : {"-v", "-vv"}) {
+            const auto r = radx({"info", level, in(f).string()});
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_NO_THROW(json::parse(r.out)) << r.out.substr(0, 400);
+            EXPECT_FALSE(r.err.empty()) << "no log lines";
+        }
+        const auto p = radx({"-v", "measure", in(f).string(), "--point", "0,0"});
+        ASSERT_EQ(p.status, 0) << p.err;
+        EXPECT_EQ(p.out.rfind("point 0,0: ", 0), 0u) << p.out;
+        EXPECT_EQ(std::count(p.out.begin(), p.out.end(), '\n'), 1) << p.out;
+        EXPECT_FALSE(p.err.empty()) << "no log lines";
     }
 }
 
