@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #ifdef _WIN32
-#include <fcntl.h>
 #include <io.h>
 #else
 #include <fcntl.h>
@@ -23,7 +22,6 @@ int divert_stdout_to_stderr() {
         _close(kept);
         return -1;
     }
-    _setmode(kept, _O_BINARY);
 #else
     // Not inherited by the programs this one might start.
     const int kept = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
