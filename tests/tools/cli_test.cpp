@@ -387,6 +387,46 @@ TEST_F(Batch, ShardsAreDisjointAndCoverTheInput) {
     }
 }
 
+// A rerun after preemption: what is whole and newer than its input is left
+// alone, a missing output or a replaced input brings its file back.
+TEST_F(Batch, SkipExistingRedoesOnlyMissingOrStaleOutputs) {
+    const auto count = [](const std::string &text, const std::string &part) {
+        size_t n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+        return n;
+    };
+    const std::vector<std::string> args = {"batch", (dir / "in").string(), "-o", (dir / "out").string(),
+                                           "--skip-existing"};
+    const auto first = radx(args);
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(count(first.err, "] skipped "), 0u) << first.err;
+    EXPECT_TRUE(has(first.err, std::to_string(files.size()) + " written, 0 skipped")) << first.err;
+    const fs::path kept = dir / "out" / (names.back() + ".png");
+    const auto kept_time = fs::last_write_time(kept);
+
+    const auto second = radx(args);
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(count(second.err, "] skipped "), files.size()) << second.err;
+    EXPECT_EQ(fs::last_write_time(kept), kept_time);
+
+    // One output gone, one input newer than its outputs.
+    fs::remove(dir / "out" / (names[0] + ".tiff"));
+    if (files.size() > 1) {
+        const fs::path input = dir / "in" / (names[1] + fs::path(files[1].name).extension().string());
+        ASSERT_TRUE(fs::exists(input)) << input;
+        fs::last_write_time(input, fs::last_write_time(dir / "out" / (names[1] + ".json")) + std::chrono::seconds(5));
+    }
+    const size_t redone = files.size() > 1 ? 2 : 1;
+    const auto third = radx(args);
+    ASSERT_EQ(third.status, 0) << third.err;
+    EXPECT_EQ(count(third.err, "] ok "), redone) << third.err;
+    EXPECT_EQ(count(third.err, "] skipped "), files.size() - redone) << third.err;
+    EXPECT_TRUE(fs::exists(dir / "out" / (names[0] + ".tiff")));
+    const auto out = list_files(dir / "out");
+    EXPECT_EQ(std::set<std::string>(out.begin(), out.end()), expected_outputs());
+    if (files.size() > 2) EXPECT_EQ(fs::last_write_time(kept), kept_time);
+}
+
 // ---- usage and failures -------------------------------------------------------
 
 TEST(Usage, ErrorsExitTwoAndNameTheOption) {

@@ -52,6 +52,31 @@ private:
     std::map<std::string, std::unique_ptr<std::mutex>> locks_;
 };
 
+struct output_paths {
+    fs::path png, tiff, json;
+};
+
+output_paths outputs_of(const batch_input &in, const fs::path &out_dir) {
+    const fs::path base = out_dir / in.relative;
+    return {fs::path(base).concat(".png"), fs::path(base).concat(".tiff"), fs::path(base).concat(".json")};
+}
+
+// A rerun of a preempted job leaves alone what the last run finished. Only
+// outputs strictly newer than the input count: an input replaced within
+// the file system's time resolution is done again rather than missed.
+bool outputs_current(const batch_input &in, const fs::path &out_dir) {
+    std::error_code ec;
+    const auto source_time = fs::last_write_time(in.source, ec);
+    if (ec) return false;
+    const output_paths out = outputs_of(in, out_dir);
+    for (const fs::path &p : {out.png, out.tiff, out.json}) {
+        if (!fs::is_regular_file(p, ec)) return false;
+        const auto t = fs::last_write_time(p, ec);
+        if (ec || !(t > source_time)) return false;
+    }
+    return true;
+}
+
 // The outputs of one input: all three or none.
 void process_one(const batch_input &in, const fs::path &out_dir, const batch_args &a, plugin_locks &locks) {
     const auto bytes = read_file(in.source);
@@ -67,12 +92,10 @@ void process_one(const batch_input &in, const fs::path &out_dir, const batch_arg
     const std::string json = describe(img, bytes, temps).dump(2) + "\n";
     if (serial) serial.unlock();
 
-    const fs::path base = out_dir / in.relative;
+    const auto [png, tiff, js] = outputs_of(in, out_dir);
     std::error_code ec;
-    fs::create_directories(base.parent_path(), ec);
-    if (ec) throw failure("cannot create the folder " + base.parent_path().string() + ": " + ec.message());
-    const fs::path png = fs::path(base).concat(".png"), tiff = fs::path(base).concat(".tiff"),
-                   js = fs::path(base).concat(".json");
+    fs::create_directories(png.parent_path(), ec);
+    if (ec) throw failure("cannot create the folder " + png.parent_path().string() + ": " + ec.message());
     std::vector<fs::path> written;
     try {
         write_png(png, picture);
@@ -110,13 +133,22 @@ int cmd_batch(const batch_args &a) {
     std::atomic<size_t> next{0};
     std::mutex failed_mutex;
     std::vector<std::string> failed;
+    std::atomic<size_t> skipped{0};
     auto worker = [&] {
         for (size_t i = next++; i < files.size(); i = next++) {
+            if (a.skip_existing && outputs_current(files[i], out_dir)) {
+                ++skipped;
+                bar.skipped(files[i].source.string());
+                continue;
+            }
             std::string error;
             try {
                 process_one(files[i], out_dir, a, locks);
             } catch (const failure &e) {
+                // Every line names its input, also for an output that could not be written.
+                const std::string source = files[i].source.string();
                 error = e.what();
+                if (error.compare(0, source.size() + 2, source + ": ") != 0) error = source + ": " + error;
             } catch (const std::bad_alloc &) {
                 error = files[i].source.string() + ": out of memory";
             } catch (const std::exception &e) {
@@ -138,7 +170,9 @@ int cmd_batch(const batch_args &a) {
     std::sort(failed.begin(), failed.end());
     std::cerr << "batch: " << files.size() << " file" << (files.size() == 1 ? "" : "s");
     if (shard.count > 1) std::cerr << " (shard " << shard.index << "/" << shard.count << " of " << all.size() << ")";
-    std::cerr << ", " << files.size() - failed.size() << " written, " << failed.size() << " failed, in "
+    std::cerr << ", " << files.size() - failed.size() - skipped << " written, ";
+    if (a.skip_existing) std::cerr << skipped << " skipped, ";
+    std::cerr << failed.size() << " failed, in "
               << static_cast<long>(bar.elapsed_seconds() * 10) / 10.0 << " s; results in " << a.output << "\n";
     for (const auto &f : failed) std::cerr << "  failed: " << f << "\n";
     return failed.empty() ? 0 : 1;

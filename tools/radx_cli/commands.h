@@ -53,6 +53,7 @@ struct batch_args {
     unsigned jobs = 0;      // 0: one per core
     std::string shard;      // "I/N"
     std::string serialize;  // vendor tags whose files are processed one at a time, or "all"
+    bool skip_existing = false;
     measure_options measure;
     render_options render;
 };
