@@ -339,8 +339,11 @@ class Image:
         return self._fill("radx_measure_ex", np.float32, self.shape)
 
     def stretch(self):
-        """The contrast-stretched image: float32, height x width."""
-        return self._fill("radx_process_strech", np.float32, self.shape)
+        """The contrast-stretched image: float32, height x width (from the
+        frame as the current measurement parameters correct it)."""
+        with _Call(self._handle, self._what):
+            self.temperatures()
+            return self._fill("radx_process_strech", np.float32, self.shape)
 
     def render(self, palette="iron", range=None, isotherm=None, brightness=50):
         """The pseudo-colored picture: uint8 height x width x 3 (red, green,
@@ -370,8 +373,8 @@ class Image:
             self._call("radx_set_isotherm", ctypes.byref(i))
             self._call("radx_set_enhancement_params", ctypes.byref(_lib.ENHANCEMENT_PARAMS(int(brightness))))
             # Some plug-ins render from the frame their last measurement
-            # corrected: measuring first shows the temperatures that
-            # temperatures() reports, as `radx render` does.
+            # corrected: measuring first makes every picture follow the
+            # current parameters whatever was called before, as the tool does.
             self.temperatures()
             return self._fill("radx_process", np.uint8, self.shape + (3,))
 
@@ -430,9 +433,11 @@ class Image:
     @property
     def adaptive_range(self):
         """(low, high) degrees Celsius that the automatic color bar chooses
-        for this image (rendering once first if the plug-in has not yet)."""
+        for this image under the current measurement parameters."""
         c = _lib.COLOR_BAR()
         with _Call(self._handle, self._what) as h:
+            # The range of the picture render() makes, which measures first.
+            self.temperatures()
             status = self._lib.radx_get_color_bar_adaptive_params(h, ctypes.byref(c))
             if status == _lib.RADX_ERROR_NOT_READY:
                 # Some plug-ins compute the automatic range while rendering.
