@@ -15,6 +15,9 @@ def have(module):
     return subprocess.run([sys.executable, "-c", "import " + module], capture_output=True).returncode == 0
 
 
+# Packaging only: nothing of the library runs here that the other tests do
+# not run, so the sanitizer build leaves it out.
+@unittest.skipIf(os.environ.get("RADX_TEST_SANITIZED") == "1", "packaging is checked by the plain build")
 @unittest.skipUnless(have("pip") and have("venv") and have("setuptools"), "pip, venv or setuptools missing")
 class OfflineInstall(unittest.TestCase):
     def test_pip_installs_into_a_venv_without_network(self):

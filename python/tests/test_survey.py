@@ -92,6 +92,15 @@ class SurveyOnDask(unittest.TestCase):
         self.assertEqual([os.path.splitext(f)[0] for f in redone], [os.path.splitext(victim)[0]])
         self.assertTrue(filecmp.cmp(os.path.join(out, victim), os.path.join(ref, victim), shallow=False))
 
+    def test_without_a_client_a_local_cluster_runs_the_survey(self):
+        out = os.path.join(self.dir, "local")
+        good = [f for f in support.samples()][:2]
+        table = radx.survey.run(good, out, shards=1)
+        self.assertEqual([r.status for r in table], ["ok", "ok"])
+        self.assertEqual(len(table.tasks), 1)
+        self.assertEqual(relative_files(out), {os.path.splitext(os.path.basename(f))[0] + ext
+                                               for f in good for ext in (".png", ".tiff", ".json")})
+
     def test_bad_options_are_refused_before_any_task(self):
         with self.assertRaises(TypeError):
             radx.survey.run([self.inputs], os.path.join(self.dir, "x"), client=self.client, colour="red")
