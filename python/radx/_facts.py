@@ -8,6 +8,7 @@ EXIF Make, Model and pixel dimensions, and the eight-byte tag of the APP4
 vendor segment; then libradx's override table and its plug-in list.
 """
 
+import functools
 import os
 
 _TIFF_START = 6
@@ -168,13 +169,22 @@ def plugin_file(tag, library_path):
     """The file name that "libv_list.ini" beside libradx gives for the tag,
     or None. Section names are compared without case, keys with case, as
     libradx does."""
+    for spelled, value in _plugin_list(library_path):
+        if spelled == tag:
+            return value
+    return None
+
+
+@functools.lru_cache(maxsize=None)
+def _plugin_list(library_path):
+    """(key, file) pairs of the list; read once, as libradx reads it once."""
     if not library_path:
-        return None
+        return ()
     try:
         with open(os.path.join(os.path.dirname(library_path), "libv_list.ini"), "rb") as f:
             text = f.read().decode("utf-8", errors="replace")
     except OSError:
-        return None
+        return ()
     if text.startswith("\ufeff"):
         text = text[1:]
     section = None
@@ -191,10 +201,7 @@ def plugin_file(tag, library_path):
         key, value = (part.strip() for part in line.split("=", 1))
         spelled = keys.get(key.lower(), (key, None))[0]
         keys[key.lower()] = (spelled, value)
-    for spelled, value in keys.values():
-        if spelled == tag:
-            return value
-    return None
+    return tuple(keys.values())
 
 
 def describe(data, library_path):

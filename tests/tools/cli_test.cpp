@@ -168,6 +168,7 @@ TEST_P(EveryKind, RawAndStretchHoldTheInterfaceImages) {
         EXPECT_EQ(t.data, raw);
         EXPECT_EQ(read_npy(raw_npy).descr, "<u2");
         EXPECT_EQ(read_npy(raw_npy).data, raw);
+        d.temps();   // the tool stretches the frame its measurement corrected
         const auto s = as_bytes(d.read<float>(radx_process_strech));
         EXPECT_EQ(read_npy(stretch).data, s);
         EXPECT_EQ(read_tiff(stretch_tiff).data, s);
@@ -424,7 +425,9 @@ TEST_F(Batch, SkipExistingRedoesOnlyMissingOrStaleOutputs) {
     EXPECT_TRUE(fs::exists(dir / "out" / (names[0] + ".tiff")));
     const auto out = list_files(dir / "out");
     EXPECT_EQ(std::set<std::string>(out.begin(), out.end()), expected_outputs());
-    if (files.size() > 2) EXPECT_EQ(fs::last_write_time(kept), kept_time);
+    if (files.size() > 2) {
+        EXPECT_EQ(fs::last_write_time(kept), kept_time);
+    }
 }
 
 // ---- usage and failures -------------------------------------------------------
