@@ -173,7 +173,8 @@ def run(inputs, out_dir, client=None, shards=None, tool=None, jobs=1, skip_exist
     Other options are those of `radx batch`: palette, range=(low, high),
     isotherm=(low, high), brightness, colorbar=True, distance, humidity,
     emissivity, reflection, serialize. Paths must be visible to every worker
-    under the same names."""
+    under the same names. With client=None in a script, call this under
+    `if __name__ == "__main__":`: the local workers import the script."""
     if isinstance(inputs, (str, os.PathLike)):
         inputs = [inputs]
     inputs = [os.path.abspath(os.fspath(i)) for i in inputs]
