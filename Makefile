@@ -8,6 +8,8 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake make g++ pkg-config libsimpleini-dev libjpeg62-turbo-dev libpng-dev \
             libtiff-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev \
             libexiv2-dev exiv2 libimage-exiftool-perl python3
+# The Python package and its tests (Debian's /usr/bin/python3; pip and venv for the offline install test).
+PACKAGES += python3-numpy python3-distributed python3-setuptools python3-pip python3-venv
 # Only for drawing the survey map of the README (make map).
 MAP_PACKAGES := python3-matplotlib
 

@@ -60,6 +60,31 @@ private:
     std::map<std::string, std::unique_ptr<std::mutex>> locks_;
 };
 
+struct output_paths {
+    fs::path png, tiff, json;
+};
+
+output_paths outputs_of(const batch_input &in, const fs::path &out_dir) {
+    const fs::path base = out_dir / in.relative;
+    return {fs::path(base).concat(".png"), fs::path(base).concat(".tiff"), fs::path(base).concat(".json")};
+}
+
+// A rerun of a preempted job leaves alone what the last run finished. Only
+// outputs strictly newer than the input count: an input replaced within
+// the file system's time resolution is done again rather than missed.
+bool outputs_current(const batch_input &in, const fs::path &out_dir) {
+    std::error_code ec;
+    const auto source_time = fs::last_write_time(in.source, ec);
+    if (ec) return false;
+    const output_paths out = outputs_of(in, out_dir);
+    for (const fs::path &p : {out.png, out.tiff, out.json}) {
+        if (!fs::is_regular_file(p, ec)) return false;
+        const auto t = fs::last_write_time(p, ec);
+        if (ec || !(t > source_time)) return false;
+    }
+    return true;
+}
+
 // The TIFF of one file in the chosen unit.
 output_facts write_batch_tiff(const fs::path &tiff, const raster<float> &temps, const raster<int16_t> &tenths,
                               const RADX_MEASUREMENT_PARAMS_t &params, temperature_form form,
@@ -87,6 +112,41 @@ struct batch_plan {
     temperature_form form = temperature_form::celsius;
     std::optional<float> alarm;
 };
+
+// The index entry of a file a previous run finished, from the summary that
+// run wrote, so a rerun's index still lists every file.
+void row_from_summary(const batch_input &in, const fs::path &out_dir, const batch_plan &plan, index_row &row) {
+    row.status = "ok";
+    row.png = (fs::path(in.relative).concat(".png")).generic_string();
+    row.tiff = (fs::path(in.relative).concat(".tiff")).generic_string();
+    row.json = (fs::path(in.relative).concat(".json")).generic_string();
+    nlohmann::json j;
+    try {
+        j = nlohmann::json::parse(read_file(outputs_of(in, out_dir).json));
+    } catch (const std::exception &) {
+        return;   // an unreadable summary leaves the entry without readings
+    }
+    const auto number = [](const nlohmann::json &o, const char *k) -> std::optional<double> {
+        if (o.is_object() && o.contains(k) && o[k].is_number()) return o[k].get<double>();
+        return std::nullopt;
+    };
+    if (const auto it = j.find("temperature"); it != j.end()) {
+        if (auto v = number(*it, "min")) row.min = static_cast<float>(*v);
+        if (auto v = number(*it, "max")) row.max = static_cast<float>(*v);
+        if (auto v = number(*it, "mean")) row.mean = std::round(*v * 1e4) / 1e4;
+        if (const auto pt = it->find("max_point"); pt != it->end()) {
+            if (auto x = number(*pt, "x")) row.max_x = static_cast<uint32_t>(*x);
+            if (auto y = number(*pt, "y")) row.max_y = static_cast<uint32_t>(*y);
+        }
+    }
+    if (const auto g = j.find("gps"); g != j.end()) {
+        row.latitude = number(*g, "latitude");
+        row.longitude = number(*g, "longitude");
+        row.altitude = number(*g, "altitude");
+    }
+    if (const auto t = j.find("capture_time"); t != j.end() && t->is_string()) row.capture_time = t->get<std::string>();
+    if (plan.alarm && row.max) row.alarm = *row.max >= *plan.alarm;
+}
 
 // The outputs of one input: all three or none. `row` gets the file's index
 // entry as far as it got; `warnings` what its metadata was missing.
@@ -116,12 +176,10 @@ void process_one(const batch_input &in, const fs::path &out_dir, const batch_arg
     nlohmann::ordered_json summary = describe(img, bytes, temps);
     if (serial) serial.unlock();
 
-    const fs::path base = out_dir / in.relative;
+    const auto [png, tiff, js] = outputs_of(in, out_dir);
     std::error_code ec;
-    fs::create_directories(base.parent_path(), ec);
-    if (ec) throw failure("cannot create the folder " + base.parent_path().string() + ": " + ec.message());
-    const fs::path png = fs::path(base).concat(".png"), tiff = fs::path(base).concat(".tiff"),
-                   js = fs::path(base).concat(".json");
+    fs::create_directories(png.parent_path(), ec);
+    if (ec) throw failure("cannot create the folder " + png.parent_path().string() + ": " + ec.message());
     std::vector<fs::path> written;
     try {
         write_png(png, picture);
@@ -218,14 +276,25 @@ int cmd_batch(const batch_args &a) {
     std::vector<std::string> failed;
     std::vector<index_row> rows(files.size());
     std::vector<std::vector<std::string>> file_warnings(files.size());
+    std::atomic<size_t> skipped{0};
     auto worker = [&] {
         for (size_t i = next++; i < files.size(); i = next++) {
+            if (a.skip_existing && outputs_current(files[i], out_dir)) {
+                ++skipped;
+                rows[i].file = files[i].source.generic_string();
+                row_from_summary(files[i], out_dir, plan, rows[i]);
+                bar.skipped(files[i].source.string());
+                continue;
+            }
             std::string error;
             rows[i].file = files[i].source.generic_string();
             try {
                 process_one(files[i], out_dir, a, plan, locks, rows[i], file_warnings[i]);
             } catch (const failure &e) {
+                // Every line names its input, also for an output that could not be written.
+                const std::string source = files[i].source.string();
                 error = e.what();
+                if (error.compare(0, source.size() + 2, source + ": ") != 0) error = source + ": " + error;
             } catch (const std::bad_alloc &) {
                 error = files[i].source.string() + ": out of memory";
             } catch (const std::exception &e) {
@@ -249,7 +318,9 @@ int cmd_batch(const batch_args &a) {
     std::sort(failed.begin(), failed.end());
     std::cerr << "batch: " << files.size() << " file" << (files.size() == 1 ? "" : "s");
     if (shard.count > 1) std::cerr << " (shard " << shard.index << "/" << shard.count << " of " << all.size() << ")";
-    std::cerr << ", " << files.size() - failed.size() << " written, " << failed.size() << " failed, in "
+    std::cerr << ", " << files.size() - failed.size() - skipped << " written, ";
+    if (a.skip_existing) std::cerr << skipped << " skipped, ";
+    std::cerr << failed.size() << " failed, in "
               << static_cast<long>(bar.elapsed_seconds() * 10) / 10.0 << " s; results in " << a.output << "\n";
     for (const auto &f : failed) std::cerr << "  failed: " << f << "\n";
     report_survey(out_dir, shard, files, rows, file_warnings, plan);

@@ -146,6 +146,8 @@ int cmd_render(const render_args &a) {
 int cmd_stretch(const image_args &a) {
     require_extension(a.output, {".tiff", ".npy"});
     image img(a.file);
+    // As for render: the stretched frame is the one the measurement corrected.
+    img.temperatures();
     const auto s = img.stretched();
     if (output_extension(a.output) == ".tiff") write_tiff(a.output, s);
     else write_npy(a.output, s);

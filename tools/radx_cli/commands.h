@@ -67,6 +67,7 @@ struct batch_args {
     std::string units;
     bool strip_metadata = false;
     std::string alarm;      // degC: flag images with a pixel at or above it
+    bool skip_existing = false;
     measure_options measure;
     render_options render;
 };

@@ -89,6 +89,8 @@ int run(int argc, char **argv) {
     c_batch->add_option("-j,--jobs", batch.jobs, "files processed at once (default: one per core)")
         ->check(CLI::Range(1u, 1024u));
     c_batch->add_option("--shard", batch.shard, "I/N: only the files at positions I modulo N of the sorted list");
+    c_batch->add_flag("--skip-existing", batch.skip_existing,
+                      "leave out files whose three outputs exist and are newer than the file");
     c_batch->add_option("--serialize", batch.serialize, "vendor tags whose files run one at a time, or all")
         ->group("");
     c_batch->add_flag("--int16", batch.int16, "TIFFs in signed 16-bit tenths of a degree");
