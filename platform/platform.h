@@ -44,4 +44,7 @@ bool stderr_is_terminal();
 // Broken-down local time of `t`.
 std::tm local_time(std::time_t t);
 
+// The local time now, as log lines stamp it (to the second).
+std::tm local_now();
+
 }  // namespace platform
