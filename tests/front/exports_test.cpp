@@ -104,6 +104,9 @@ std::vector<forwarding_case> forwarding_cases(arguments &a) {
 
 }  // namespace
 
+// The Windows build reads its export tables with the host's objdump instead
+// (tests/windows/check_dll_tables.sh): Wine has no nm to run.
+#ifndef _WIN32
 TEST(FrontExports, ExactlyTheTwentyFiveFunctions) {
     const std::string command = std::string("nm -D --defined-only ") + built_libradx;
     FILE *pipe = popen(command.c_str(), "r");
@@ -125,6 +128,7 @@ TEST(FrontExports, ExactlyTheTwentyFiveFunctions) {
     EXPECT_EQ(want.size(), 25u);
     EXPECT_EQ(names, want);
 }
+#endif
 
 TEST_F(Front, ForwardsEveryArgumentUnchanged) {
     RADX_CONTEXT_t *h = open();

@@ -1,0 +1,102 @@
+// The shipped DLLs as an application and libradx meet them: libradx.dll
+// from its build folder with its 25 exports, and every plug-in that the
+// libv_list.ini beside it names, bound through radx_vendor_get_api.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#define SI_NO_CONVERSION
+#define SI_IMPLEMENTATION
+#include <SimpleIni.h>
+
+#include "platform.h"
+#include "win_paths.h"
+#include <radx/radx.h>
+
+namespace {
+
+std::string in_library_dir(const std::string &name) { return win_test::library_dir() + "\\" + name; }
+
+void *load(const std::string &path) {
+    const platform::load_result r = platform::load_library(path);
+    EXPECT_NE(r.module, nullptr) << path << ": error " << r.error << " " << r.text;
+    return r.module;
+}
+
+TEST(ShippedDlls, LibradxExportsThePublicInterface) {
+    void *module = load(in_library_dir("libradx.dll"));
+    ASSERT_NE(module, nullptr);
+    int found = 0;
+#define FRONT_EXPORT(name)                                                      \
+    EXPECT_NE(platform::symbol(module, "radx_" #name), nullptr) << #name;       \
+    found += platform::symbol(module, "radx_" #name) != nullptr;
+#include "front_exports.inc"
+#undef FRONT_EXPORT
+    EXPECT_EQ(found, 25);
+    EXPECT_EQ(platform::symbol(module, "radx_vendor_get_api"), nullptr);
+
+    const auto version = reinterpret_cast<decltype(&radx_get_api_version)>(platform::symbol(module, "radx_get_api_version"));
+    ASSERT_NE(version, nullptr);
+    RADX_API_VERSION_t v{};
+    ASSERT_EQ(version(&v), RADX_SUCCESS);
+    EXPECT_EQ(v.api, 19u);
+    EXPECT_STREQ(v.magic, "d4c7dea");
+}
+
+TEST(ShippedDlls, EveryListedPluginFillsAll23Slots) {
+    CSimpleIniA ini;
+    ASSERT_GE(ini.LoadFile(in_library_dir("libv_list.ini").c_str()), 0);
+    CSimpleIniA::TNamesDepend keys;
+    ASSERT_TRUE(ini.GetAllKeys("windows_release_dll_list", keys));
+    std::vector<std::string> files;
+    for (const auto &key : keys) files.push_back(ini.GetValue("windows_release_dll_list", key.pItem, ""));
+    std::sort(files.begin(), files.end());
+    ASSERT_EQ(files, (std::vector<std::string>{"libv_lumo.dll", "libv_radx.dll", "libv_vexa.dll"}));
+
+    for (const std::string &file : files) {
+        SCOPED_TRACE(file);
+        void *module = load(in_library_dir(file));
+        ASSERT_NE(module, nullptr);
+        const auto get_api = reinterpret_cast<RADX_VENDOR_GET_API_FN>(platform::symbol(module, "radx_vendor_get_api"));
+        ASSERT_NE(get_api, nullptr);
+        RADX_VENDOR_API_t api;
+        std::memset(&api, 0, sizeof api);
+        ASSERT_EQ(get_api(&api), RADX_SUCCESS);
+        void *slots[23];
+        static_assert(sizeof slots == sizeof api);
+        std::memcpy(slots, &api, sizeof slots);
+        for (int i = 0; i < 23; ++i) EXPECT_NE(slots[i], nullptr) << "slot " << i;
+        EXPECT_EQ(get_api(nullptr), RADX_ERROR_NULL_POINTER);
+        // The plug-in's table is the only door: nothing of libradx leaks in.
+        EXPECT_EQ(platform::symbol(module, "radx_create_from_rjpeg"), nullptr);
+    }
+}
+
+// The loader's own module lookup from an address, as libradx makes it.
+TEST(ShippedDlls, ModuleOfAnAddressNamesTheDllFile) {
+    void *module = load(in_library_dir("libv_lumo.dll"));
+    ASSERT_NE(module, nullptr);
+    const void *inside = platform::symbol(module, "radx_vendor_get_api");
+    int error = -1;
+    EXPECT_EQ(platform::module_from_address(inside, &error), module);
+    EXPECT_EQ(error, 0);
+    const std::string name = platform::module_file_name(module, &error);
+    EXPECT_EQ(error, 0);
+    ASSERT_GE(name.size(), 14u);
+    EXPECT_EQ(name.substr(name.size() - 14), "\\libv_lumo.dll");
+
+    // An address in no module, and a null module, fail with a system code.
+    static const char *const nowhere = reinterpret_cast<const char *>(uintptr_t{0x10});
+    EXPECT_EQ(platform::module_from_address(nowhere, &error), nullptr);
+    EXPECT_NE(error, 0);
+    EXPECT_TRUE(platform::module_file_name(nullptr, &error).empty());
+    EXPECT_NE(error, 0);
+
+    const platform::load_result missing = platform::load_library(in_library_dir("libv_missing.dll"));
+    EXPECT_EQ(missing.module, nullptr);
+    EXPECT_EQ(missing.error, 126);   // ERROR_MOD_NOT_FOUND
+}
+
+}  // namespace
