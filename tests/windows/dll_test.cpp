@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 
 #define SI_NO_CONVERSION
 #define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 
 #include "platform.h"
+#include "temp_dir.h"
 #include "win_paths.h"
 #include <radx/radx.h>
 
@@ -97,6 +99,43 @@ TEST(ShippedDlls, ModuleOfAnAddressNamesTheDllFile) {
     const platform::load_result missing = platform::load_library(in_library_dir("libv_missing.dll"));
     EXPECT_EQ(missing.module, nullptr);
     EXPECT_EQ(missing.error, 126);   // ERROR_MOD_NOT_FOUND
+}
+
+// A copy of libradx.dll in a folder of its own finds its list there through
+// GetModuleHandleExA and GetModuleFileNameA, and reports the system's code
+// when a listed library does not load.
+TEST(ShippedDlls, CopyOfLibradxReadsTheListBesideItAndReportsTheErrorCode) {
+    front_test::temp_dir dir;
+    std::filesystem::copy_file(in_library_dir("libradx.dll"), dir.file("libradx.dll"));
+    void *module = load(dir.file("libradx.dll"));
+    ASSERT_NE(module, nullptr);
+    const auto create =
+        reinterpret_cast<decltype(&radx_create_from_rjpeg)>(platform::symbol(module, "radx_create_from_rjpeg"));
+    const auto set_logger_file =
+        reinterpret_cast<decltype(&radx_set_logger_file)>(platform::symbol(module, "radx_set_logger_file"));
+    const auto set_verbose_level =
+        reinterpret_cast<decltype(&radx_set_verbose_level)>(platform::symbol(module, "radx_set_verbose_level"));
+    ASSERT_TRUE(create && set_logger_file && set_verbose_level);
+    set_logger_file(dir.file("radx.log").c_str());
+    set_verbose_level(RADX_VERBOSE_LEVEL_DEBUG);
+
+    const uint8_t data[] = {0xFF, 0xD8, 0xFF, 0xD9};
+    RADX_CONTEXT_t *h = nullptr;
+    EXPECT_EQ(create(data, sizeof data, &h), RADX_ERROR_PLUGIN_LIST);   // no list yet
+    dir.write("libv_list.ini", "[windows_release_dll_list]\nradx=libv_gone.dll\n");
+    EXPECT_EQ(create(data, sizeof data, &h), RADX_ERROR_PLUGIN_LOAD);
+    EXPECT_EQ(h, nullptr);
+
+    const std::vector<std::string> lines = front_test::log_lines(front_test::read_text(dir.file("radx.log")));
+    auto has = [&lines](const std::string &line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    // The directory comes from the module's own file name, backslashes and all.
+    EXPECT_TRUE(has("[I][__radx_load_dll] ini file path : " + dir.file("libv_list.ini")));
+    EXPECT_TRUE(has("[E][__radx_load_dll] load ini file failed"));
+    EXPECT_TRUE(has("[I][__radx_load_dll] libv file path : [" + dir.file("libv_gone.dll") + "]"));
+    EXPECT_TRUE(has("[E][__radx_load_dll] load libv_gone.dll failed"));
+    EXPECT_TRUE(has("[E][__radx_load_dll] error code 126"));   // ERROR_MOD_NOT_FOUND
 }
 
 }  // namespace

@@ -60,6 +60,9 @@ std::string first_difference(const bytes &want, const bytes &got) {
     return s.str();
 }
 
+// The file name says it all in failure reports.
+[[maybe_unused]] void PrintTo(const entry &e, std::ostream *out) { *out << e.kind << " " << e.file; }
+
 class LinuxResults : public ::testing::TestWithParam<entry> {};
 
 TEST_P(LinuxResults, SameStatusesAndBytes) {
