@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <regex>
 
 #define SI_NO_CONVERSION
 #define SI_IMPLEMENTATION
@@ -136,6 +139,55 @@ TEST(ShippedDlls, CopyOfLibradxReadsTheListBesideItAndReportsTheErrorCode) {
     EXPECT_TRUE(has("[I][__radx_load_dll] libv file path : [" + dir.file("libv_gone.dll") + "]"));
     EXPECT_TRUE(has("[E][__radx_load_dll] load libv_gone.dll failed"));
     EXPECT_TRUE(has("[E][__radx_load_dll] error code 126"));   // ERROR_MOD_NOT_FOUND
+}
+
+// Log lines of libradx and of two plug-ins on a Windows console: the local
+// time, the thread id (libradx, the second-family adapter) and the process id
+// (the paramline plug-in) as the system gives them.
+TEST(ShippedDlls, LogLinesCarryTheSystemsIdsAndLocalTime) {
+    void *module = load(in_library_dir("libradx.dll"));
+    ASSERT_NE(module, nullptr);
+#define BIND(name) const auto name = reinterpret_cast<decltype(&::name)>(platform::symbol(module, #name))
+    BIND(radx_create_from_rjpeg);
+    BIND(radx_destroy);
+    BIND(radx_set_verbose_level);
+    BIND(radx_set_logger_file);
+#undef BIND
+    ASSERT_TRUE(radx_create_from_rjpeg && radx_destroy && radx_set_verbose_level && radx_set_logger_file);
+    radx_set_logger_file(nullptr);
+
+    const std::tm now = platform::local_now();
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", now.tm_year + 1900, now.tm_mon + 1, now.tm_mday);
+    const std::string stamp = std::string(date) + R"( \d\d:\d\d:\d\d )";
+    const std::string tid = std::to_string(platform::thread_id());
+    const std::string pid = std::to_string(platform::process_id());
+
+    for (const char *file : {"lumo_set1_low_le_640x512.jpg", "vexa_magic_gain1_640x512.jpg"}) {
+        SCOPED_TRACE(file);
+        const std::string path = win_test::reference_dir() + "/samples/" + file;
+        const std::string bytes = front_test::read_text(path);
+        ASSERT_FALSE(bytes.empty()) << path;
+        radx_set_verbose_level(RADX_VERBOSE_LEVEL_DETAIL);
+        testing::internal::CaptureStdout();
+        RADX_CONTEXT_t *h = nullptr;
+        const RADX_STATUS_t status = radx_create_from_rjpeg(reinterpret_cast<const uint8_t *>(bytes.data()),
+                                                            static_cast<int32_t>(bytes.size()), &h);
+        if (status == RADX_SUCCESS) radx_destroy(h);
+        radx_set_verbose_level(RADX_VERBOSE_LEVEL_NONE);
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(status, RADX_SUCCESS) << out;
+        EXPECT_TRUE(std::regex_search(out, std::regex(stamp + R"(\[I\]\[)" + tid +
+                                                      R"(\]\[radx_create_from_rjpeg\]\[\d+\] \[FUNC\]\[radx_create_from_rjpeg\]\r?\n)")))
+            << out;
+        if (std::string(file).rfind("lumo", 0) == 0) {
+            EXPECT_TRUE(std::regex_search(out, std::regex(stamp + R"(\[I\]\[)" + pid +
+                                                          R"(\]\[create_from_rjpeg\]\[\d+\] read exif data success\r?\n)")))
+                << out;
+        } else {
+            EXPECT_TRUE(std::regex_search(out, std::regex(stamp + R"(\[ID\]\[)" + tid + R"(\])"))) << out;
+        }
+    }
 }
 
 }  // namespace
