@@ -168,11 +168,14 @@ TEST_F(Front, PluginStatusesPassThrough) {
 }
 
 TEST_F(Front, UnknownAndDestroyedHandlesGiveMinusNine) {
+    // The live neighbour is opened first: a handle created after the
+    // destroy may get the stale address back (Windows' heap does just
+    // that), and then it is rightly valid again.
+    RADX_CONTEXT_t *live = open();   // a live neighbour does not help them
     RADX_CONTEXT_t *stale = open();
     ASSERT_EQ(api->destroy(stale), RADX_SUCCESS);
     // Never returned by create, and full of pointers that would crash if used.
     RADX_CONTEXT_t forged{reinterpret_cast<void *>(uintptr_t{0x10}), reinterpret_cast<RADX_VENDOR_API_t *>(uintptr_t{0x20})};
-    RADX_CONTEXT_t *live = open();   // a live neighbour does not help them
     const plugin_control p = plugin();
     p.reset();
     api->set_verbose_level(RADX_VERBOSE_LEVEL_DEBUG);
