@@ -141,6 +141,29 @@ TEST(ShippedDlls, CopyOfLibradxReadsTheListBesideItAndReportsTheErrorCode) {
     EXPECT_TRUE(has("[E][__radx_load_dll] error code 126"));   // ERROR_MOD_NOT_FOUND
 }
 
+// LoadLibraryExA with the altered search path: a plug-in's own dependency
+// is found in the plug-in's folder, which is neither the program's folder
+// nor on the search path.
+TEST(ShippedDlls, PluginDependencyIsFoundBesideThePlugin) {
+    front_test::temp_dir dir;
+    std::filesystem::copy_file(in_library_dir("libradx.dll"), dir.file("libradx.dll"));
+    std::filesystem::copy_file(DEP_PLUGIN_FILE, dir.file("libv_dep.dll"));
+    dir.write("libv_list.ini", "[windows_release_dll_list]\ndep=libv_dep.dll\n");
+    void *module = load(dir.file("libradx.dll"));
+    ASSERT_NE(module, nullptr);
+    const auto create =
+        reinterpret_cast<decltype(&radx_create_from_rjpeg)>(platform::symbol(module, "radx_create_from_rjpeg"));
+    ASSERT_NE(create, nullptr);
+    const uint8_t data[] = {0xFF, 0xD8, 0xFF, 0xD9};
+    RADX_CONTEXT_t *h = nullptr;
+    // Without its dependency the plug-in does not load at all.
+    EXPECT_EQ(create(data, sizeof data, &h), RADX_ERROR_PLUGIN_LOAD);
+    std::filesystem::copy_file(DEP_HELPER_FILE, dir.file(std::filesystem::path(DEP_HELPER_FILE).filename().string()));
+    // With it beside the plug-in, the binding runs and its status comes back.
+    EXPECT_EQ(create(data, sizeof data, &h), -77);
+    EXPECT_EQ(h, nullptr);
+}
+
 // Log lines of libradx and of two plug-ins on a Windows console: the local
 // time, the thread id (libradx, the second-family adapter) and the process id
 // (the paramline plug-in) as the system gives them.
