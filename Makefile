@@ -80,6 +80,9 @@ test: test-plain test-sanitize
 
 # The libraries for Windows (build-windows/lib: the four DLLs and
 # libv_list.ini) and the utility, both tested under Wine in one prefix.
+# Both build in build-windows, which two cmake runs must never share: one
+# after the other even under make -j.
+.NOTPARALLEL:
 test-windows: test-windows-libs test-windows-quellor
 	wineserver -k 2>/dev/null || true
 
