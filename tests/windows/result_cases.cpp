@@ -129,6 +129,22 @@ std::vector<result> run_cases(const front_api &api, const bytes &file) {
         r.buffer("short.process", api.process, pixels * 3 - 1);
         r.buffer("short.process_strech", api.process_strech, pixels * sizeof(float) - 1);
     }
+    // No buffer, or a negative size.
+    const int32_t frame = static_cast<int32_t>(pixels * sizeof(float));
+    r.add("null.raw", api.get_original_raw(h, nullptr, frame));
+    r.add("null.measure", api.measure(h, nullptr, frame));
+    r.add("null.measure_ex", api.measure_ex(h, nullptr, frame));
+    r.add("null.process", api.process(h, nullptr, frame));
+    r.add("null.process_strech", api.process_strech(h, nullptr, frame));
+    r.add("null.measurement_params", api.set_measurement_params(h, nullptr));
+    r.add("null.color_bar", api.get_color_bar(h, nullptr));
+    {
+        bytes data(16, untouched);
+        const int32_t status = api.measure_ex(h, reinterpret_cast<float *>(data.data()), -4);
+        bool left_alone = true;
+        for (uint8_t b : data) left_alone = left_alone && b == untouched;
+        r.add("negative.measure_ex", status, bytes{static_cast<uint8_t>(left_alone)});
+    }
     const RADX_MEASUREMENT_PARAMS_t nan_params{params.distance, params.humidity,
                                                std::numeric_limits<float>::quiet_NaN(), params.reflection};
     r.add("bad.set_measurement_params_nan", api.set_measurement_params(h, &nan_params));
