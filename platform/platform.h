@@ -26,7 +26,8 @@ struct load_result {
 };
 
 // Loads a library by full path; its own dependencies are found beside it
-// through the run path the plug-ins are built with.
+// (through the run path the plug-ins are built with, or on Windows the
+// altered search path). `error` is errno or GetLastError's code.
 load_result load_library(const std::string &path);
 
 // Address of an exported symbol, or null.
