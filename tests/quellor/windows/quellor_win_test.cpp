@@ -436,6 +436,25 @@ TEST_F(InstallFolder, DriveRootSparesOtherProcessesButClosesTheMainApplication) 
     EXPECT_TRUE(alive(app_ / L"Tool.exe"));
 }
 
+// The shipped utility is 32-bit and the programs it ends may be 64-bit (and
+// the other way round): QUELLOR_OTHER_STAND_IN names the stand-in built for
+// the other architecture.
+TEST_F(InstallFolder, ProcessesOfTheOtherArchitectureAreEndedToo) {
+    wchar_t other[MAX_PATH] = {};
+    const DWORD n = GetEnvironmentVariableW(L"QUELLOR_OTHER_STAND_IN", other, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) GTEST_SKIP() << "QUELLOR_OTHER_STAND_IN is not set";
+    for (const wchar_t *name : {L"bin.exe", L"QuorviaPro.exe"}) {
+        const fs::path p = app_ / L"other-arch" / name;
+        fs::create_directories(p.parent_path());
+        fs::copy_file(other, p);
+        start(p);
+    }
+    const auto r = run_quellor(L"MyTask /kp " + quoted(app_.wstring()));
+    EXPECT_EQ(r.status, 0u);
+    EXPECT_EQ(exit_code(app_ / L"other-arch" / L"bin.exe"), terminated);
+    EXPECT_EQ(exit_code(app_ / L"other-arch" / L"QuorviaPro.exe"), closed_by_window);
+}
+
 int main(int argc, char **argv) {
     CoInitialize(nullptr);
     testing::InitGoogleTest(&argc, argv);
