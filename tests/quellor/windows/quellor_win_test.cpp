@@ -240,6 +240,7 @@ TEST(QuellorWindowsPaths, FolderComparedInLongUpperCaseForm) {
     fs::create_directories(base / L"Long Folder Name" / L"sub");
     wchar_t short_form[MAX_PATH] = {};
     GetShortPathNameW((base / L"Long Folder Name").c_str(), short_form, MAX_PATH);
+    EXPECT_EQ(fs::path(short_form).filename().wstring().find(L' '), std::wstring::npos) << narrow(short_form);
     const std::wstring long_path = L"C:\\" + std::wstring(300, L'a');
 
     const struct {
