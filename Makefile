@@ -65,7 +65,7 @@ wine-prefix: deps-windows
 # Scheduler and real processes, among them copies of the other build's
 # stand-in program.
 .PHONY: test-windows-quellor
-test-windows-quellor: wine-prefix
+test-windows-quellor: deps wine-prefix
 	cmake -S . -B $(WIN32_BUILD) --toolchain cmake/toolchain-i686-w64-mingw32.cmake \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRADX_QUELLOR_ONLY=ON
 	cmake --build $(WIN32_BUILD) -j $(JOBS) --target quellor_win_test
