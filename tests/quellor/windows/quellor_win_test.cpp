@@ -316,7 +316,9 @@ protected:
         fs::remove_all(base_, ignored);
     }
 
-    void start(const fs::path &p, bool ignore_close = false) {
+    // `mode` is how the stand-in answers WM_CLOSE: "close", "close-late" or
+    // "ignore-close".
+    void start(const fs::path &p, const std::wstring &mode = L"close") {
         const std::wstring ready_name =
             L"quellor_ready_" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(++started_);
         HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, ready_name.c_str());
@@ -324,7 +326,7 @@ protected:
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
-        std::wstring command = quoted(p.wstring()) + (ignore_close ? L" ignore-close " : L" close ") + ready_name;
+        std::wstring command = quoted(p.wstring()) + L" " + mode + L" " + ready_name;
         ASSERT_TRUE(CreateProcessW(p.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                                    &startup, &process))
             << narrow(p.wstring()) << " error " << GetLastError();
@@ -417,8 +419,17 @@ TEST_F(InstallFolder, UtilityShutsDownNothingWithoutLowerCaseKpOrFolder) {
     }
 }
 
+// The utility's own waits: polled until the window's owner has gone.
+TEST_F(InstallFolder, MainApplicationTakingItsTimeToCloseIsNeverTerminated) {
+    start(app_ / L"QuorviaPro.exe", L"close-late");
+    const auto r = run_quellor(L"MyTask /kp " + quoted(app_.wstring()) + L" QuorviaPro.exe");
+    EXPECT_EQ(r.status, 0u);
+    EXPECT_GE(r.ms, 1000u);
+    EXPECT_EQ(exit_code(app_ / L"QuorviaPro.exe", 0), closed_by_window);
+}
+
 TEST_F(InstallFolder, MainApplicationIgnoringTheRequestIsTerminatedAfterTheWait) {
-    start(app_ / L"QuorviaPro.exe", /*ignore_close=*/true);
+    start(app_ / L"QuorviaPro.exe", L"ignore-close");
     const DWORD t0 = GetTickCount();
     quellor::shut_down_folder_processes(narrow(app_.wstring()), "", short_waits);
     EXPECT_GE(GetTickCount() - t0, short_waits.gentle_wait_ms);

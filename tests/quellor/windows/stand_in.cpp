@@ -2,7 +2,7 @@
 // window and runs until it is ended. It leaves with 7 when its window is
 // closed by WM_CLOSE, and gives up with 3 after a minute so that no copy
 // outlives a failed test for long. With "ignore-close" it keeps running
-// through WM_CLOSE. It signals the event named by its second argument once
+// through WM_CLOSE; with "close-late" it closes a second after it. It signals the event named by its second argument once
 // the window exists, so a test never looks for it too early.
 #include <windows.h>
 
@@ -11,11 +11,19 @@
 namespace {
 
 bool ignore_close = false;
+bool close_late = false;
+constexpr UINT_PTR late_close_timer = 1;
 
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
     case WM_CLOSE:
-        if (!ignore_close) DestroyWindow(window);
+        if (close_late)
+            SetTimer(window, late_close_timer, 1000, nullptr);
+        else if (!ignore_close)
+            DestroyWindow(window);
+        return 0;
+    case WM_TIMER:
+        if (wparam == late_close_timer) DestroyWindow(window);
         return 0;
     case WM_DESTROY:
         PostQuitMessage(7);
@@ -29,6 +37,7 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
 
 int main(int argc, char **argv) {
     ignore_close = argc > 1 && std::strcmp(argv[1], "ignore-close") == 0;
+    close_late = argc > 1 && std::strcmp(argv[1], "close-late") == 0;
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSW window_class{};
     window_class.lpfnWndProc = window_procedure;
