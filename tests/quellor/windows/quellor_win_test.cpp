@@ -79,8 +79,12 @@ bool under_wine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_
 
 std::wstring quoted(const std::wstring &s) { return L"\"" + s + L"\""; }
 
+// A new folder on every call: the copies a previous test ended may hold
+// their files a moment longer than their handles say.
 fs::path scratch_folder(const std::wstring &tag) {
-    const fs::path base = L"C:\\quellor_" + tag + L"_" + std::to_wstring(GetCurrentProcessId());
+    static int made = 0;
+    const fs::path base =
+        L"C:\\quellor_" + tag + L"_" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(++made);
     std::error_code ignored;
     fs::remove_all(base, ignored);
     fs::create_directories(base);
