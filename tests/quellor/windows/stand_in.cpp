@@ -13,6 +13,7 @@ namespace {
 bool ignore_close = false;
 bool close_late = false;
 constexpr UINT_PTR late_close_timer = 1;
+constexpr UINT_PTR give_up_timer = 2;
 
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
@@ -24,6 +25,7 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
         return 0;
     case WM_TIMER:
         if (wparam == late_close_timer) DestroyWindow(window);
+        if (wparam == give_up_timer) PostQuitMessage(3);
         return 0;
     case WM_DESTROY:
         PostQuitMessage(7);
@@ -53,18 +55,11 @@ int main(int argc, char **argv) {
         SetEvent(ready);
         CloseHandle(ready);
     }
-    const ULONGLONG give_up = GetTickCount64() + 60000;
-    for (;;) {
-        const ULONGLONG now = GetTickCount64();
-        if (now >= give_up) return 3;
-        if (MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(give_up - now), QS_ALLINPUT) ==
-            WAIT_TIMEOUT)
-            return 3;
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) return static_cast<int>(msg.wParam);
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
+    SetTimer(window, give_up_timer, 60000, nullptr);
+    MSG msg{};
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
     }
+    return msg.message == WM_QUIT ? static_cast<int>(msg.wParam) : 3;
 }
