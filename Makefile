@@ -66,6 +66,23 @@ wine-prefix: deps-windows
 	  touch $(WINEPREFIX)/.radx-ready; \
 	fi
 
+# The utility for Windows, 32-bit (the one shipped; built alone) and 64-bit
+# (with the libraries' tree), each tested under Wine against the real Task
+# Scheduler and real processes, among them copies of the other build's
+# stand-in program.
+.PHONY: test-windows-quellor
+test-windows-quellor: deps wine-prefix
+	cmake -S . -B $(WIN32_BUILD) --toolchain cmake/toolchain-i686-w64-mingw32.cmake \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRADX_QUELLOR_ONLY=ON
+	cmake --build $(WIN32_BUILD) -j $(JOBS) --target quellor_win_test
+	cmake -S . -B $(WIN_BUILD) --toolchain cmake/toolchain-x86_64-w64-mingw32.cmake \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRADX_QUELLOR_ONLY=OFF
+	cmake --build $(WIN_BUILD) -j $(JOBS) --target quellor_win_test
+	QUELLOR_OTHER_STAND_IN="$$(winepath -w $(WIN_BUILD)/bin/quellor_stand_in.exe)" \
+	  ctest --test-dir $(WIN32_BUILD) -R '^quellor_windows$$' --output-on-failure
+	QUELLOR_OTHER_STAND_IN="$$(winepath -w $(WIN32_BUILD)/bin/quellor_stand_in.exe)" \
+	  ctest --test-dir $(WIN_BUILD) -R '^quellor_windows$$' --output-on-failure
+
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
