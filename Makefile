@@ -121,10 +121,6 @@ test-windows-libs: deps wine-prefix
 	cmake --build $(WIN_BUILD) -j $(JOBS)
 	ctest --test-dir $(WIN_BUILD) -R '^windows\.' --output-on-failure -j $(JOBS)
 
-# Placeholder: the utility's Windows build and tests (32-bit and 64-bit
-# Quellor.exe under Wine) bring this target's recipe.
-test-windows-quellor:
-
 demo: build
 	$(BUILD)/bin/radx sample -o samples/
 	$(BUILD)/bin/radx batch samples/ -o out/ --alarm 200
