@@ -9,6 +9,7 @@
 
 #include "commands.h"
 #include "failure.h"
+#include "view.h"
 #include <radx/radx.h>
 
 #ifndef RADX_VERSION
@@ -93,6 +94,9 @@ int run(int argc, char **argv) {
     c_sample->add_option("-o,--output", sample.output, "output folder")->required();
     c_sample->add_option("--kind", sample.kinds, "only these kinds (class-d, class-g, vexa, lumo)");
 
+    view_args view;
+    auto *c_view = add_view_command(app, view);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
@@ -127,6 +131,7 @@ int run(int argc, char **argv) {
             return cmd_batch(batch);
         }
         if (c_sample->parsed()) return cmd_sample(sample);
+        if (c_view->parsed()) return cmd_view(view);
         std::cerr << app.help() << "radx: a subcommand is required\n";
         return 2;
     } catch (const usage_error &e) {
