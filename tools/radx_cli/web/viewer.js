@@ -132,14 +132,14 @@ async function loadList() {
     name.className = 'name';
     name.textContent = f.name.split('/').pop();
     b.append(img, name);
-    b.addEventListener('click', () => select(f.index));
+    b.addEventListener('click', () => selectFile(f.index));
     li.append(b);
     ol.append(li);
   }
-  if (state.files.length > 0) await select(0);
+  if (state.files.length > 0) await selectFile(0);
 }
 
-async function select(index) {
+async function selectFile(index) {
   if (index < 0 || index >= state.files.length) return;
   const seq = ++state.seq;
   state.index = index;
@@ -635,10 +635,10 @@ function onKey(event) {
   const t = event.target;
   if (t instanceof HTMLInputElement || t instanceof HTMLSelectElement || t instanceof HTMLTextAreaElement) return;
   if (event.key === 'ArrowDown' || event.key === 'ArrowRight') {
-    select(state.index + 1);
+    selectFile(state.index + 1);
     event.preventDefault();
   } else if (event.key === 'ArrowUp' || event.key === 'ArrowLeft') {
-    select(state.index - 1);
+    selectFile(state.index - 1);
     event.preventDefault();
   } else if (event.key === 'Escape' && state.drag) {
     state.drag = null;
