@@ -18,6 +18,7 @@
 #include "info.h"
 #include "legend.h"
 #include "commands.h"
+#include "listen_socket.h"
 #include "little_endian.h"
 #include "summary.h"
 #include "view_assets.h"
@@ -301,6 +302,9 @@ struct view_server::impl {
                                   {"Content-Security-Policy",
                                    "default-src 'self'; img-src 'self' blob: data:; frame-ancestors 'none'; "
                                    "form-action 'none'; base-uri 'none'"}});
+        // httplib's default also sets port sharing, which would let a
+        // second server on the same port take half of our requests.
+        http.set_socket_options([](socket_t s) { platform::set_listen_socket_options(s); });
         // No request of the viewer has a body.
         http.set_payload_max_length(4096);
         http.set_read_timeout(10, 0);
