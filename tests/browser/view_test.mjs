@@ -42,8 +42,11 @@ function check(ok, what) {
   else { failed++; console.error('FAILED: ' + what); }
 }
 
+// Inside the scratch folder, so the page shows the names as a user's
+// `radx view samples` would.
 const work = mkdtempSync(join(tmpdir(), 'radx-browser-'));
-const samples = join(work, 'samples');
+process.chdir(work);
+const samples = 'samples';
 execFileSync(radx, ['sample', '-o', samples], { stdio: 'ignore' });
 
 // `radx measure FILE --point X,Y ... --rect X,Y,W,H ...` as the command line prints it.
@@ -208,6 +211,22 @@ try {
   const a = await decode(served), b = await decode(Array.from(readFileSync(cliPng)));
   check(a.length === b.length && a.every((v, i) => v === b[i]), 'the page shows the pixels radx render makes');
 
+  // A corrected emissivity, applied by re-measuring: the readings follow
+  // `radx measure --emissivity`.
+  await page.fill('#m-emissivity', '0.9');
+  await page.click('#m-apply');
+  await settled('emissivity=0.9');
+  {
+    const dims = await page.evaluate(() => ({ w: state.width, h: state.height }));
+    const box = await page.locator('#overlay').boundingBox();
+    const [x, y] = [Math.floor(dims.w / 2), Math.floor(dims.h / 2)];
+    await page.mouse.move(box.x + (x + 0.5) * box.width / dims.w, box.y + (y + 0.5) * box.height / dims.h);
+    const text = execFileSync(radx, ['measure', names[0], '--emissivity', '0.9', '--point', `${x},${y}`], { encoding: 'utf8' });
+    const want = /: (-?\d+\.\d\d) °C/.exec(text)[1];
+    const shown = await page.textContent('#readout-temp');
+    check(shown === `${want} °C`, `emissivity 0.9: shown ${shown}, radx measure prints ${want}`);
+  }
+
   // Arrow keys move through the list.
   await page.click('#file-list button[data-index="0"]');
   await settled();
@@ -234,6 +253,13 @@ try {
   await page.mouse.move(...centre(info.e.maxAt.x, info.e.maxAt.y));
   await page.screenshot({ path: join(out, 'view_page.png') });
 
+  // The PNG export: the rendering with its legend strip and the marks.
+  const [png] = await Promise.all([page.waitForEvent('download'), page.click('#export-png')]);
+  const pngBytes = readFileSync(await png.path());
+  const pngWidth = pngBytes.readUInt32BE(16), pngHeight = pngBytes.readUInt32BE(20);
+  check(pngBytes.subarray(1, 4).toString() === 'PNG' && pngHeight >= info.h && pngWidth > pngHeight * info.w / info.h,
+    `PNG export ${png.suggestedFilename()} is ${pngWidth}x${pngHeight}, wider than the picture by its legend`);
+
   check(pageErrors.length === 0, 'no errors on the page: ' + pageErrors.join('; '));
 } catch (e) {
   failed++;
@@ -243,6 +269,7 @@ try {
   server.kill('SIGINT');
   const code = await new Promise((r) => (server.exitCode !== null ? r(server.exitCode) : server.on('exit', r)));
   check(code === 0, `radx view ends cleanly on Ctrl-C (exit ${code})`);
+  process.chdir(tmpdir());
   rmSync(work, { recursive: true, force: true });
   rmSync(profile, { recursive: true, force: true });
   clearTimeout(deadline);

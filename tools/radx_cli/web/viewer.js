@@ -24,6 +24,7 @@ const state = {
   measure: null,       // measurement parameters applied to the grid
   paletteChosen: false,
   loads: 0,            // requests in flight
+  busy: 0,             // selections, re-measurements and renderings under way
   seq: 0,              // newest selection; older answers are dropped
 };
 
@@ -76,8 +77,21 @@ async function request(url) {
   }
 }
 
+// "ready" only when no work is under way at all: between two requests of
+// one selection the page is still loading.
 function updateReady() {
-  document.body.dataset.state = state.loads > 0 ? 'loading' : 'ready';
+  document.body.dataset.state = state.loads > 0 || state.busy > 0 ? 'loading' : 'ready';
+}
+
+async function busyWhile(work) {
+  state.busy++;
+  updateReady();
+  try {
+    return await work();
+  } finally {
+    state.busy--;
+    updateReady();
+  }
 }
 
 function showStatus(text) { $('status').textContent = text || ''; }
@@ -139,8 +153,12 @@ async function loadList() {
   if (state.files.length > 0) await selectFile(0);
 }
 
-async function selectFile(index) {
-  if (index < 0 || index >= state.files.length) return;
+function selectFile(index) {
+  if (index < 0 || index >= state.files.length) return Promise.resolve();
+  return busyWhile(() => loadFile(index));
+}
+
+async function loadFile(index) {
   const seq = ++state.seq;
   state.index = index;
   for (const b of document.querySelectorAll('#file-list button'))
@@ -377,7 +395,8 @@ function drawHistogram() {
   };
   const bw = c.width / bins;
   counts.forEach((n, i) => {
-    const h = peak ? Math.max(n ? 1 : 0, n / peak * plotH) : 0;
+    // Square root: a small hot spot still shows beside a large background.
+    const h = peak ? Math.max(n ? 1 : 0, Math.sqrt(n / peak) * plotH) : 0;
     ctx.fillStyle = colorOf(e.min + (i + 0.5) / bins * span);
     ctx.fillRect(i * bw, plotH - h, Math.ceil(bw), h);
   });
@@ -571,12 +590,19 @@ async function exportPng() {
 // ---- settings ---------------------------------------------------------------
 
 let renderTimer = 0;
+let renderScheduled = false;
 function rerender() {
   clearTimeout(renderTimer);
+  if (!renderScheduled) {
+    renderScheduled = true;
+    state.busy++;
+    updateReady();
+  }
   renderTimer = setTimeout(() => {
-    if (state.index < 0) return;
-    const seq = state.seq;
-    loadPicture(seq).then(() => showStatus(''), (e) => showStatus(e.message));
+    renderScheduled = false;
+    const done = () => { state.busy--; updateReady(); };
+    if (state.index < 0) return done();
+    loadPicture(state.seq).then(() => showStatus(''), (e) => showStatus(e.message)).finally(done);
   }, 120);
 }
 
@@ -605,9 +631,13 @@ function onRenderSetting() {
   rerender();
 }
 
-async function applyMeasure(event) {
+function applyMeasure(event) {
   if (event) event.preventDefault();
-  if (state.index < 0) return;
+  if (state.index < 0) return Promise.resolve();
+  return busyWhile(remeasure);
+}
+
+async function remeasure() {
   const m = {};
   for (const k of ['emissivity', 'distance', 'humidity', 'reflection']) {
     const input = $('m-' + k);
