@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "byte_order.h"
+
 namespace radx::front {
 
 bool byte_stream::take(size_t n, const uint8_t **out) {
@@ -25,7 +27,7 @@ bool byte_stream::take_u8(uint8_t *out) {
 bool byte_stream::take_u16be(uint16_t *out) {
     const uint8_t *p = nullptr;
     if (!take(2, &p)) return false;
-    *out = static_cast<uint16_t>((p[0] << 8) | p[1]);
+    *out = bytes::be_u16(p);
     return true;
 }
 
@@ -58,17 +60,8 @@ struct tiff_reader {
     bool big_endian;
 
     // Callers have checked that [at, at + 2) or [at, at + 4) lies inside.
-    uint16_t u16(size_t at) const {
-        const uint8_t *p = base + at;
-        return big_endian ? static_cast<uint16_t>((p[0] << 8) | p[1])
-                          : static_cast<uint16_t>(p[0] | (p[1] << 8));
-    }
-    uint32_t u32(size_t at) const {
-        const uint8_t *p = base + at;
-        return big_endian ? (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3]
-                          : uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) |
-                                (uint32_t{p[3]} << 24);
-    }
+    uint16_t u16(size_t at) const { return bytes::u16(base + at, big_endian); }
+    uint32_t u32(size_t at) const { return bytes::u32(base + at, big_endian); }
 };
 
 struct ifd_entry {
@@ -211,8 +204,7 @@ camera_info read_camera_model(const uint8_t *data, int32_t count) {
             const exif_result r = parse_exif_segment(payload, n, info);
             if (r == exif_result::corrupt || r == exif_result::unknown_byte_order) break;
         } else if (marker == 0xE4 && is_vendor_segment(payload, n)) {
-            info.vendor_magic = uint32_t{payload[0]} | (uint32_t{payload[1]} << 8) |
-                                (uint32_t{payload[2]} << 16) | (uint32_t{payload[3]} << 24);
+            info.vendor_magic = bytes::le_u32(payload);
             info.vendor_tag.assign(reinterpret_cast<const char *>(payload + vendor_tag_offset),
                                    vendor_tag_size);
         }

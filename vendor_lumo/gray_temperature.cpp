@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "byte_order.h"
 #include "lumo_tables.h"
 
 namespace lumo {
@@ -37,12 +38,9 @@ double fourth_root(double radicand) { return radicand > 0.0 ? std::pow(radicand,
 
 }  // namespace
 
-uint16_t paramline_u16(const uint8_t *p, size_t o) { return static_cast<uint16_t>(p[o] | p[o + 1] << 8); }
-int16_t paramline_i16(const uint8_t *p, size_t o) { return static_cast<int16_t>(paramline_u16(p, o)); }
-int32_t paramline_i32(const uint8_t *p, size_t o) {
-    return static_cast<int32_t>(uint32_t{p[o]} | uint32_t{p[o + 1]} << 8 | uint32_t{p[o + 2]} << 16 |
-                                uint32_t{p[o + 3]} << 24);
-}
+uint16_t paramline_u16(const uint8_t *p, size_t o) { return radx::bytes::le_u16(p + o); }
+int16_t paramline_i16(const uint8_t *p, size_t o) { return radx::bytes::le_i16(p + o); }
+int32_t paramline_i32(const uint8_t *p, size_t o) { return radx::bytes::le_i32(p + o); }
 
 int32_t curve_table_for(uint8_t curve_set, int16_t range_flag) {
     const bool high = range_flag != 0;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "byte_order.h"
 #include "lumo_log.h"
 
 namespace lumo {
@@ -16,7 +17,7 @@ namespace {
 constexpr uint16_t tag_make = 271;
 constexpr std::string_view expected_make = "Velto";
 
-uint16_t be16(const uint8_t *p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+using radx::bytes::be_u16;
 
 struct tiff_view {
     const uint8_t *p;
@@ -24,13 +25,8 @@ struct tiff_view {
     bool big_endian;
 
     bool has(size_t offset, size_t n) const { return offset <= size && n <= size - offset; }
-    uint16_t u16(size_t o) const {
-        return big_endian ? static_cast<uint16_t>(p[o] << 8 | p[o + 1]) : static_cast<uint16_t>(p[o] | p[o + 1] << 8);
-    }
-    uint32_t u32(size_t o) const {
-        return big_endian ? (uint32_t{p[o]} << 24 | uint32_t{p[o + 1]} << 16 | uint32_t{p[o + 2]} << 8 | p[o + 3])
-                          : (uint32_t{p[o + 3]} << 24 | uint32_t{p[o + 2]} << 16 | uint32_t{p[o + 1]} << 8 | p[o]);
-    }
+    uint16_t u16(size_t o) const { return radx::bytes::u16(p + o, big_endian); }
+    uint32_t u32(size_t o) const { return radx::bytes::u32(p + o, big_endian); }
 };
 
 size_t type_size(uint16_t type) {
@@ -82,7 +78,7 @@ RADX_STATUS_t route_block(uint16_t marker, std::vector<uint8_t> &block, rjpeg_bl
         }
         out.raw.resize(frame_pixels);
         for (int32_t i = 0; i < frame_pixels; ++i)
-            out.raw[i] = static_cast<int16_t>(static_cast<uint16_t>(block[2 * i] | block[2 * i + 1] << 8));
+            out.raw[i] = radx::bytes::le_i16(block.data() + 2 * i);
         have_raw = true;
         return RADX_SUCCESS;
     case 0xFFE4: {
@@ -122,7 +118,7 @@ RADX_STATUS_t read_exif_data(const uint8_t *data, size_t size, rjpeg_blocks &out
     }
     // APP1 length counts itself; 6 bytes "Exif\0\0" and an 8-byte TIFF header
     // must fit inside it, and it must fit inside the file.
-    const size_t app1_length = be16(data + 4);
+    const size_t app1_length = be_u16(data + 4);
     static constexpr uint8_t exif_id[6] = {'E', 'x', 'i', 'f', 0, 0};
     static constexpr uint8_t tiff_mm[8] = {'M', 'M', 0x00, 0x2A, 0x00, 0x00, 0x00, 0x08};
     static constexpr uint8_t tiff_ii[8] = {'I', 'I', 0x2A, 0x00, 0x08, 0x00, 0x00, 0x00};
@@ -151,13 +147,13 @@ RADX_STATUS_t read_exif_data(const uint8_t *data, size_t size, rjpeg_blocks &out
     uint16_t block_marker = 0;
     std::vector<uint8_t> block;
     while (size - pos >= 2) {
-        const uint16_t marker = be16(data + pos);
+        const uint16_t marker = be_u16(data + pos);
         if (marker < 0xFFE0) break;
         if (size - pos < 4) {
             LUMO_LOG(log::E, "segment 0x%04X is cut short", marker);
             return RADX_ERROR_RJPEG_PARSE;
         }
-        const size_t length = be16(data + pos + 2);
+        const size_t length = be_u16(data + pos + 2);
         if (length < 2 || length > size - pos - 2) {
             LUMO_LOG(log::E, "segment 0x%04X length %d runs past the file", marker, static_cast<int>(length));
             return RADX_ERROR_RJPEG_PARSE;

@@ -8,9 +8,14 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "le_bytes.h"
+#include "byte_order.h"
 
 namespace radx::guide {
+
+using radx::bytes::le_i16;
+using radx::bytes::le_i32;
+using radx::bytes::le_u16;
+
 namespace {
 
 int64_t trunc_i64(double v) {

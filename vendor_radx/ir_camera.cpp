@@ -8,10 +8,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "le_bytes.h"
+#include "byte_order.h"
 #include "plugin_log.h"
 
 namespace radx {
+
+using radx::bytes::le_i16;
+using radx::bytes::le_u16;
+
 namespace {
 
 constexpr const char *range_message = "[%s] value [%f] exceeds the range [%f , %f]";

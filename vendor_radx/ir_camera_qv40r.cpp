@@ -4,11 +4,14 @@
 #include <cstring>
 #include <new>
 
-#include "le_bytes.h"
+#include "byte_order.h"
 #include "measure_qv40r.h"
 #include "plugin_log.h"
 
 namespace radx {
+
+using radx::bytes::le_u32;
+using radx::bytes::put_le_u16;
 
 void ir_camera_qv40r::init_common_child() {
     constexpr const char *fn = "radx::ir_camera_qv40r::init_common_child";

@@ -7,10 +7,12 @@
 #include <new>
 
 #include "guide_call.h"
-#include "le_bytes.h"
+#include "byte_order.h"
 #include "plugin_log.h"
 
 namespace radx {
+
+using radx::bytes::le_u32;
 
 std::array<uint8_t, guide::param_line_bytes> class_g_param_line(const uint8_t *block) {
     std::array<uint8_t, guide::param_line_bytes> line{};

@@ -5,10 +5,16 @@
 
 #include <cmath>
 
-#include "le_bytes.h"
+#include "byte_order.h"
 #include "plugin_log.h"
 
 namespace radx::qv40r {
+
+using radx::bytes::le_f32;
+using radx::bytes::le_i16;
+using radx::bytes::le_u16;
+using radx::bytes::le_u32;
+
 namespace {
 
 float t_at(const uint8_t *header, uint32_t offset) { return le_f32(header + offset); }

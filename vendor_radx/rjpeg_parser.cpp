@@ -8,10 +8,14 @@
 #include <array>
 #include <new>
 
-#include "le_bytes.h"
+#include "byte_order.h"
 #include "plugin_log.h"
 
 namespace radx {
+
+using radx::bytes::be_u16;
+using radx::bytes::le_i16;
+
 namespace {
 
 constexpr const char *parse_fn = "ir_parse_rjpeg_from_data";

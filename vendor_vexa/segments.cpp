@@ -13,8 +13,6 @@ namespace vexa {
 
 namespace {
 
-inline uint16_t load_u16be(const uint8_t *p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-
 // Marker (2 bytes) plus length field (2 bytes).
 constexpr size_t segment_head = 4;
 
@@ -26,8 +24,8 @@ constexpr size_t segment_head = 4;
 // byte 2 is how the correction has always told that grid's layout.
 void build_correct_table(vexa_context &c, bool old_grid_copied) {
     std::memset(c.correct_table, 0, correct_table_head);
-    store_u32le(c.correct_table, c.dist_table_version);
-    if (old_grid_copied && load_u16le(c.correct_table + 2) >= new_layout_version) {
+    put_le_u32(c.correct_table, c.dist_table_version);
+    if (old_grid_copied && le_u16(c.correct_table + 2) >= new_layout_version) {
         const uint8_t byte2 = c.correct_table[2];
         c.correct_table[2] = byte2 < new_layout_version ? byte2 : 0;
         c.correct_table[3] = 0;
@@ -38,7 +36,7 @@ void build_correct_table(vexa_context &c, bool old_grid_copied) {
 void copy_builtin(vexa_context &c, const old_grid &grid) {
     uint8_t *out = c.grid_area;
     for (size_t r = 0; r < old_grid_rows; ++r) {
-        for (size_t k = 0; k < old_grid_cols; ++k, out += 2) store_u16le(out, grid[r][k]);
+        for (size_t k = 0; k < old_grid_cols; ++k, out += 2) put_le_u16(out, grid[r][k]);
     }
 }
 
@@ -63,7 +61,7 @@ int32_t skip_unrelate_section(const uint8_t *data, int32_t size, vexa_context *c
             return RADX_ERROR_RJPEG_PARSE;
         }
         if (data[pos + 1] == marker_code) break;
-        const size_t next = pos + 2 + load_u16be(data + pos + 2);
+        const size_t next = pos + 2 + be_u16(data + pos + 2);
         if (next > n) {
             VEXA_MSG("[%s][%d] segment at %zu runs past the end of the file\n", pos);
             return RADX_ERROR_RJPEG_PARSE;
@@ -95,7 +93,7 @@ int32_t app4_data_extract(const uint8_t *segment, size_t available, vexa_context
         VEXA_MSG("[%s][%d] APP4 payload of %zu bytes is too short\n", in_file);
         return RADX_ERROR_RJPEG_PARSE;
     }
-    const uint32_t magic = load_u32le(payload);
+    const uint32_t magic = le_u32(payload);
     VEXA_MSG("[%s][%d] magic number:%X\n", magic);
     const bool has_magic = magic == app4_magic;
     const size_t needed = has_magic ? app4_payload_with_magic : app4_payload_plain;
@@ -112,12 +110,12 @@ int32_t app4_data_extract(const uint8_t *segment, size_t available, vexa_context
         // Files without the preamble predate the version and size fields.
         const uint8_t old_version[4] = {0, 1, 0, 0};
         std::memcpy(header + version_offset, old_version, 4);
-        store_u16le(header + width_offset, 640);
-        store_u16le(header + height_offset, 512);
+        put_le_u16(header + width_offset, 640);
+        put_le_u16(header + height_offset, 512);
     }
     const uint8_t *v = header + version_offset;
     VEXA_MSG("[%s][%d] RJPEG version:%d.%d.%d.%d\n", v[0], v[1], v[2], v[3]);
-    if (load_u16le(header + width_offset) == 0 || load_u16le(header + height_offset) == 0) {
+    if (le_u16(header + width_offset) == 0 || le_u16(header + height_offset) == 0) {
         VEXA_MSG("[%s][%d] RJPEG image's width or height is 0!\n");
         return RADX_ERROR_INVALID_PARAM;
     }
@@ -145,7 +143,7 @@ int32_t app3_data_extract(const uint8_t *segment, size_t available, uint16_t *ra
             VEXA_MSG("[%s][%d] APP3 segment at %zu cut by the end of the file\n", pos);
             return RADX_ERROR_RJPEG_PARSE;
         }
-        const uint16_t length = load_u16be(segment + pos + 2);
+        const uint16_t length = be_u16(segment + pos + 2);
         if (length < 2) {
             VEXA_MSG("[%s][%d] APP3 segment at %zu has length %u\n", pos, static_cast<unsigned>(length));
             return RADX_ERROR_RJPEG_PARSE;
@@ -164,7 +162,7 @@ int32_t app3_data_extract(const uint8_t *segment, size_t available, uint16_t *ra
         return RADX_ERROR_SOURCE_IMAGE;
     }
     // Samples are little-endian in the file, whatever the host.
-    for (size_t i = 0; i < raw_bytes / 2; ++i) raw_buffer[i] = load_u16le(frame.data() + 2 * i);
+    for (size_t i = 0; i < raw_bytes / 2; ++i) raw_buffer[i] = le_u16(frame.data() + 2 * i);
     *cursor = static_cast<uint32_t>(pos);
     VEXA_TRACE("[%s][%d] end\n");
     return RADX_SUCCESS;
@@ -190,7 +188,7 @@ int32_t app5_data_extract(const uint8_t *segment, size_t available, vexa_context
     }
     const uint8_t *payload = segment + segment_head;
     vexa_context &c = *ctx;
-    c.dist_table_version = load_u32le(payload);
+    c.dist_table_version = le_u32(payload);
     const uint8_t *file_grid = payload + app5_grid_offset;
     const uint32_t version = header_version(c);
     std::memset(c.grid_area, 0, grid_area_bytes);
@@ -225,9 +223,9 @@ int32_t app5_data_extract(const uint8_t *segment, size_t available, vexa_context
     const uint8_t *tail = file_grid + grid_area_bytes;
     std::memcpy(c.app5_block, tail, app5_block_bytes);
     tail += app5_block_bytes;
-    c.app5_u16 = load_u16le(tail);
-    c.app5_u32a = load_u32le(tail + 2);
-    c.app5_u32b = load_u32le(tail + 6);
+    c.app5_u16 = le_u16(tail);
+    c.app5_u32a = le_u32(tail + 2);
+    c.app5_u32b = le_u32(tail + 6);
     *cursor = static_cast<uint32_t>(segment_head + app5_payload_bytes);
     const int32_t status = print_app5_info(&c);
     if (status != RADX_SUCCESS) return status;

@@ -13,6 +13,8 @@
 
 #include <radx/radx.h>
 
+#include "byte_order.h"
+
 namespace vexa {
 
 // Offsets inside the 256-byte header kept from APP4: a 32-byte preamble
@@ -91,35 +93,19 @@ struct vexa_context {
 
 // ---- little-endian fields of the header ------------------------------------
 
-inline uint16_t load_u16le(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t load_u32le(const uint8_t *p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-inline float load_f32le(const uint8_t *p) {
-    const uint32_t bits = load_u32le(p);
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
-inline void store_u16le(uint8_t *p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void store_u32le(uint8_t *p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-inline void store_f32le(uint8_t *p, float f) {
-    uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    store_u32le(p, bits);
-}
+using radx::bytes::be_u16;
+using radx::bytes::le_f32;
+using radx::bytes::le_u16;
+using radx::bytes::le_u32;
+using radx::bytes::put_le_f32;
+using radx::bytes::put_le_u16;
+using radx::bytes::put_le_u32;
 
-inline uint16_t header_width(const vexa_context &c) { return load_u16le(c.rjpeg_header + width_offset); }
-inline uint16_t header_height(const vexa_context &c) { return load_u16le(c.rjpeg_header + height_offset); }
+inline uint16_t header_width(const vexa_context &c) { return le_u16(c.rjpeg_header + width_offset); }
+inline uint16_t header_height(const vexa_context &c) { return le_u16(c.rjpeg_header + height_offset); }
 inline uint8_t header_gain(const vexa_context &c) { return c.rjpeg_header[gain_offset]; }
 inline uint8_t header_color_mode(const vexa_context &c) { return c.rjpeg_header[color_mode_offset]; }
-inline uint32_t header_version(const vexa_context &c) { return load_u32le(c.rjpeg_header + version_offset); }
+inline uint32_t header_version(const vexa_context &c) { return le_u32(c.rjpeg_header + version_offset); }
 
 // ---- segment readers ---------------------------------------------------------
 // Status codes are the public ones: -2 null pointer, -3 zero image size,

@@ -52,7 +52,7 @@ inline void append_segment(bytes &out, uint8_t marker, const bytes &payload) {
     out.insert(out.end(), payload.begin(), payload.end());
 }
 
-struct exif_spec {
+struct exif_fields {
     std::string make = "Velto";
     bool big_endian = false;
     bool with_make = true;
@@ -61,7 +61,7 @@ struct exif_spec {
 
 // APP1 payload: "Exif\0\0", the TIFF header, IFD0 with Model and Make
 // (stored after the IFD when longer than 4 bytes, inline otherwise).
-inline bytes exif_payload(const exif_spec &s) {
+inline bytes exif_payload(const exif_fields &s) {
     bytes t;
     auto p16 = [&](uint16_t v) {
         if (s.big_endian) { t.push_back(v >> 8); t.push_back(v & 0xFF); }
@@ -111,7 +111,7 @@ inline bytes exif_payload(const exif_spec &s) {
 }
 
 struct file_parts {
-    exif_spec exif;
+    exif_fields exif;
     std::vector<int16_t> raw = std::vector<int16_t>(640 * 512, 8000);
     size_t raw_bytes = 640 * 512 * 2;   // APP3 block length (raw is cut or padded)
     size_t raw_chunk = 65533;           // split into ceil(bytes / chunk) segments

@@ -52,8 +52,8 @@ std::vector<batch_input> collect_inputs(const std::vector<std::string> &inputs) 
     return found;
 }
 
-shard_spec parse_shard(const std::string &text) {
-    shard_spec s;
+shard parse_shard(const std::string &text) {
+    shard s;
     const auto slash = text.find('/');
     bool ok = slash != std::string::npos;
     if (ok) {
@@ -67,7 +67,7 @@ shard_spec parse_shard(const std::string &text) {
     return s;
 }
 
-std::vector<batch_input> select_shard(const std::vector<batch_input> &all, const shard_spec &s) {
+std::vector<batch_input> select_shard(const std::vector<batch_input> &all, const shard &s) {
     std::vector<batch_input> out;
     for (size_t i = s.index; i < all.size(); i += s.count) out.push_back(all[i]);
     return out;

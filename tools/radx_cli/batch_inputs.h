@@ -20,16 +20,18 @@ struct batch_input {
 // missing input or two inputs whose outputs would share a name.
 std::vector<batch_input> collect_inputs(const std::vector<std::string> &inputs);
 
-struct shard_spec {
+// One slice of the sorted input list: the files at positions index modulo
+// count. The default takes every file.
+struct shard {
     size_t index = 0;
     size_t count = 1;
 };
 
 // "I/N" with 0 <= I < N; throws usage_error naming --shard.
-shard_spec parse_shard(const std::string &text);
+shard parse_shard(const std::string &text);
 
 // The inputs whose position in the sorted list is index modulo count.
-std::vector<batch_input> select_shard(const std::vector<batch_input> &all, const shard_spec &s);
+std::vector<batch_input> select_shard(const std::vector<batch_input> &all, const shard &s);
 
 // True for *.jpg and *.jpeg in any case.
 bool is_rjpeg_name(const std::filesystem::path &p);

@@ -89,7 +89,7 @@ void process_one(const batch_input &in, const fs::path &out_dir, const batch_arg
 }  // namespace
 
 int cmd_batch(const batch_args &a) {
-    const shard_spec shard = a.shard.empty() ? shard_spec{} : parse_shard(a.shard);
+    const cli::shard shard = a.shard.empty() ? cli::shard{} : parse_shard(a.shard);
     const auto all = collect_inputs(a.inputs);
     if (all.empty()) throw usage_error("no *.jpg or *.jpeg files in the inputs");
     const auto files = select_shard(all, shard);

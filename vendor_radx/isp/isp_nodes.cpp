@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "byte_order.h"
 #include "isp_log.h"
 #include "isp_math.h"
 #include "contrast_stretch.h"
@@ -33,7 +34,7 @@ public:
         double *dst = out->plane(0);
         const size_t n = out->pixels();
         for (size_t i = 0; i < n; ++i) {
-            const uint16_t c = static_cast<uint16_t>(raw[2 * i] | (raw[2 * i + 1] << 8));
+            const uint16_t c = bytes::le_u16(raw + 2 * i);
             dst[i] = count_to_domain(c, s.setting.bit_depth);
         }
         return 0;

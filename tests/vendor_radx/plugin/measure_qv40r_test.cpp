@@ -8,7 +8,6 @@
 #include <limits>
 #include <vector>
 
-#include "le_bytes.h"
 #include "measure_qv40r.h"
 #include "sample_native.h"
 

@@ -79,7 +79,7 @@ read_result read_file(const bytes &file) {
     return r;
 }
 
-uint16_t head_layout(const vexa_context &c) { return vexa::load_u16le(c.correct_table + 2); }
+uint16_t head_layout(const vexa_context &c) { return vexa::le_u16(c.correct_table + 2); }
 
 const radx::samples::sample_file &sample(const std::string &name) {
     static const auto all = radx::samples::vexa_samples();
@@ -160,13 +160,13 @@ TEST_F(Segments, MeasurementBlockAndImageBlockOfTheMagicLayout) {
     const auto r = read_file(sample("vexa_magic_new_table_640x512.jpg").data);
     ASSERT_EQ(r.status, 0);
     const uint8_t *h = r.ctx->rjpeg_header;
-    EXPECT_EQ(vexa::load_u32le(h), vexa::app4_magic);
+    EXPECT_EQ(vexa::le_u32(h), vexa::app4_magic);
     EXPECT_EQ(0, std::memcmp(h + 4, "vexa\0\0\0\0", 8));
-    EXPECT_EQ(vexa::load_f32le(h + vexa::env_temp_offset), 25.0f);
-    EXPECT_EQ(vexa::load_f32le(h + vexa::dist_offset), 120.0f);
-    EXPECT_EQ(vexa::load_f32le(h + vexa::ems_offset), 0.95f);
-    EXPECT_EQ(vexa::load_f32le(h + vexa::hum_offset), 0.5f);
-    EXPECT_EQ(vexa::load_f32le(h + vexa::ref_temp_offset), 25.0f);
+    EXPECT_EQ(vexa::le_f32(h + vexa::env_temp_offset), 25.0f);
+    EXPECT_EQ(vexa::le_f32(h + vexa::dist_offset), 120.0f);
+    EXPECT_EQ(vexa::le_f32(h + vexa::ems_offset), 0.95f);
+    EXPECT_EQ(vexa::le_f32(h + vexa::hum_offset), 0.5f);
+    EXPECT_EQ(vexa::le_f32(h + vexa::ref_temp_offset), 25.0f);
     EXPECT_EQ(vexa::header_gain(*r.ctx), 1);
     EXPECT_EQ(vexa::header_color_mode(*r.ctx), 10);
     EXPECT_EQ(r.ctx->dist_table_version, 0x00400001u);
@@ -219,10 +219,10 @@ TEST_F(Segments, BuiltInGridFollowsTheGainModeAndIsAnnouncedAsOldLayout) {
         EXPECT_EQ(r.ctx->grid, vexa::grid_source::builtin);
         // The stored 0xFFFF would read as the 42 x 88 layout.
         EXPECT_LT(head_layout(*r.ctx), 64);
-        EXPECT_EQ(vexa::load_u16le(r.ctx->correct_table), 0xFFFF);
+        EXPECT_EQ(vexa::le_u16(r.ctx->correct_table), 0xFFFF);
         for (size_t row = 0; row < vexa::old_grid_rows; ++row)
             for (size_t col = 0; col < vexa::old_grid_cols; ++col)
-                ASSERT_EQ(vexa::load_u16le(r.ctx->correct_table + 256 + 2 * (row * 64 + col)), (*c.grid)[row][col]);
+                ASSERT_EQ(vexa::le_u16(r.ctx->correct_table + 256 + 2 * (row * 64 + col)), (*c.grid)[row][col]);
         for (size_t i = vexa::old_grid_bytes; i < vexa::grid_area_bytes; ++i) ASSERT_EQ(r.ctx->grid_area[i], 0);
         EXPECT_EQ(r.ctx->range.distance.max, 25.0f);
     }

@@ -5,7 +5,7 @@
 // sweeps; any disagreement means one of the two misreads the formulas.
 //
 // Every function returns false where the library must refuse the input; the
-// output is then unspecified.
+// output then holds nothing of use.
 #ifndef RAZUDUZAR_REFERENCE_MODEL_H
 #define RAZUDUZAR_REFERENCE_MODEL_H
 

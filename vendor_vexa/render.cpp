@@ -1,0 +1,240 @@
+// Rendering: the noise-reduced 14-bit frame is stretched (automatically or
+// over the fixed color-bar range), mapped through the palette, marked with
+// the isotherm band and brightened, then turned into RGB.
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "adapter_log.h"
+#include "adapter_math.h"
+#include "duzevivize.h"
+#include "slots.h"
+#include "status_tables.h"
+#include "zevaroravira.h"
+
+namespace vexa {
+
+namespace {
+
+// The enhancement record the plug-in always renders with.
+enhance_param default_enhance_param() {
+    enhance_param p{};
+    p.agc_param.upper_discard_ratio = 0.002f;
+    p.agc_param.lower_discard_ratio = 0.002f;
+    p.agc_param.bin_limit_ratio = 0.008f;
+    p.agc_param.bin_floor_ratio = 0.001f;
+    p.agc_param.max_gain = 1000;
+    p.agc_param.output_range_ratio = 1.0f;
+    p.agc_param.output_offset_ratio = 0.3f;
+    p.agc_param.stretch_param = {0, 0, 0};
+    p.dde_param.detail_gain[0] = 0.0f;
+    p.dde_param.detail_gain[1] = 250.0f;
+    p.dde_param.detail_gain[2] = 80.0f;
+    p.dde_param.detail_threshold[0] = 0;
+    p.dde_param.detail_threshold[1] = 5;
+    p.dde_param.detail_threshold[2] = 40;
+    p.dde_param.detail_threshold[3] = 80;
+    return p;
+}
+
+// A fixed color-bar range, in counts. Limits past 16383 (about 750 degC)
+// would index the enhancement's 16384-entry map out of bounds.
+stretch_param color_bar_stretch(const RADX_COLOR_BAR_t &bar) {
+    float high, low;
+    read_pair(&bar, &high, &low);
+    return stretch_param{1, celsius_to_counts(low, y14_max), celsius_to_counts(high, y14_max)};
+}
+
+int32_t denoise(const vexa_context &c, std::vector<uint16_t> &out, const char *caller) {
+    out.assign(c.work_frame.size(), 0);
+    const int32_t rc = y14_image_spatial_noise_reduction(c.work_frame.data(), image_res_of(c), out.data());
+    if (rc != 0) {
+        log_message("[%s][%d] err:%d\n", caller, __LINE__, rc);
+        return irproc_error_code_convert(rc);
+    }
+    return RADX_SUCCESS;
+}
+
+}  // namespace
+
+RADX_STATUS_t process(void *ctx, uint8_t *rgb, int32_t size) {
+    VEXA_TRACE("[%s][%d] start\n");
+    vexa_context *c = as_context(ctx);
+    if (c == nullptr || rgb == nullptr) {
+        VEXA_MSG("[%s][%d] nullptr pointer\n");
+        return RADX_ERROR_NULL_POINTER;
+    }
+    if (!size_matches(*c, size, 3)) {
+        VEXA_MSG("[%s][%d] error size\n");
+        return RADX_ERROR_SIZE;
+    }
+    const auto pixels = static_cast<uint32_t>(pixels_of(*c));
+    const uint32_t res = image_res_of(*c);
+    const uint32_t color_mode = header_color_mode(*c);
+    enhance_param param = default_enhance_param();
+    std::vector<uint16_t> denoised;
+    if (const int32_t rc = denoise(*c, denoised, __func__); rc != 0) return rc;
+
+    std::vector<uint8_t> index(pixels), yuv(size_t{pixels} * 3);
+    if (c->color_bar.manual_enable != 0) {
+        param.agc_param.stretch_param = color_bar_stretch(c->color_bar);
+        const int32_t rc = y14_image_colorbar(denoised.data(), res, &param, color_mode, index.data(), yuv.data());
+        if (rc != 0) {
+            VEXA_MSG("[%s][%d] err:%d\n", rc);
+            return irproc_error_code_convert(rc);
+        }
+    } else {
+        std::vector<uint16_t> enhanced(pixels);
+        int32_t rc = y14_image_enhance(denoised.data(), res, &param, enhanced.data());
+        if (rc == 0) rc = y14_map_to_yuv_pseudocolor(enhanced.data(), pixels, color_mode, yuv.data());
+        if (rc != 0) {
+            VEXA_MSG("[%s][%d] err:%d\n", rc);
+            return irproc_error_code_convert(rc);
+        }
+        rc = y14_to_y8(enhanced.data(), static_cast<int32_t>(pixels), index.data());
+        if (rc != 0) {
+            VEXA_MSG("[%s][%d] err:%d\n", rc);
+            return irparse_error_code_convert(rc);
+        }
+    }
+
+    if (c->isotherm.enable != 0) {
+        float high, low;
+        read_pair(&c->isotherm, &high, &low);
+        // A band drawn in gray on a gray picture would not show.
+        const int32_t band_mode = (color_mode == 1 || color_mode == 11) ? 3 : static_cast<int32_t>(color_mode);
+        const isotherm_param iso{band_mode, celsius_to_bound(high), celsius_to_bound(low)};
+        const int32_t rc = image_isotherm(c->work_frame.data(), index.data(), res, &iso, yuv.data());
+        if (rc != 0) {
+            VEXA_MSG("[%s][%d] err:%d\n", rc);
+            return irproc_error_code_convert(rc);
+        }
+    }
+
+    int32_t rc = yuv_brightness_adjust(yuv.data(), pixels, brightness_factor(c->brightness), yuv.data());
+    if (rc != 0) {
+        VEXA_MSG("[%s][%d] err:%d\n", rc);
+        return irproc_error_code_convert(rc);
+    }
+    rc = yuv444_to_rgb(yuv.data(), static_cast<int32_t>(pixels), yuv.data());
+    if (rc != 0) {
+        VEXA_MSG("[%s][%d] err:%d\n", rc);
+        return irparse_error_code_convert(rc);
+    }
+    std::memcpy(rgb, yuv.data(), yuv.size());
+    VEXA_TRACE("[%s][%d] end\n");
+    return RADX_SUCCESS;
+}
+
+namespace {
+
+int32_t uint16tofloat(const uint16_t *src, size_t count, float *dst) {
+    if (src == nullptr || dst == nullptr) return RADX_ERROR_NULL_POINTER;
+    for (size_t i = 0; i < count; ++i) dst[i] = static_cast<float>(src[i]);
+    return RADX_SUCCESS;
+}
+
+}  // namespace
+
+RADX_STATUS_t process_strech(void *ctx, float *image, int32_t size) {
+    VEXA_TRACE("[%s][%d] start\n");
+    vexa_context *c = as_context(ctx);
+    if (c == nullptr || image == nullptr) {
+        VEXA_MSG("[%s][%d] nullptr pointer\n");
+        return RADX_ERROR_NULL_POINTER;
+    }
+    if (!size_matches(*c, size, 4)) {
+        VEXA_MSG("[%s][%d] error size\n");
+        return RADX_ERROR_SIZE;
+    }
+    enhance_param param = default_enhance_param();
+    std::vector<uint16_t> denoised;
+    if (const int32_t rc = denoise(*c, denoised, __func__); rc != 0) return rc;
+    if (c->color_bar.manual_enable != 0) param.agc_param.stretch_param = color_bar_stretch(c->color_bar);
+    std::vector<uint16_t> enhanced(denoised.size());
+    const int32_t rc = y14_image_enhance(denoised.data(), image_res_of(*c), &param, enhanced.data());
+    if (rc != 0) {
+        VEXA_MSG("[%s][%d] err:%d\n", rc);
+        return irproc_error_code_convert(rc);
+    }
+    const int32_t status = uint16tofloat(enhanced.data(), enhanced.size(), image);
+    if (status == RADX_SUCCESS) VEXA_TRACE("[%s][%d] end\n");
+    return status;
+}
+
+RADX_STATUS_t get_color_bar_adaptive_params(void *ctx, RADX_COLOR_BAR_t *color_bar) {
+    VEXA_TRACE("[%s][%d] start\n");
+    vexa_context *c = as_context(ctx);
+    if (c == nullptr || color_bar == nullptr) {
+        VEXA_MSG("[%s][%d] nullptr pointer\n");
+        return RADX_ERROR_NULL_POINTER;
+    }
+    const int64_t n = std::min<int64_t>(adaptive_count(width_of(*c), height_of(*c)),
+                                        static_cast<int64_t>(c->work_frame.size()));
+    VEXA_MSG("[%s][%d] COLORBAR_ADAPTIVE_PARAM_HIGH_RATE:%f\n", 0.002);
+    VEXA_MSG("[%s][%d] COLORBAR_ADAPTIVE_PARAM_LOW_RATE:%f\n", 0.002);
+    // The n-th largest and n-th smallest value, duplicates counted: what
+    // a heap of the n extreme values holds at its top after one pass.
+    std::vector<uint16_t> v = c->work_frame;
+    std::nth_element(v.begin(), v.begin() + (n - 1), v.end(), std::greater<uint16_t>());
+    const uint16_t high_count = v[static_cast<size_t>(n - 1)];
+    std::nth_element(v.begin(), v.begin() + (n - 1), v.end());
+    const uint16_t low_count = v[static_cast<size_t>(n - 1)];
+    const float high = counts_to_celsius(high_count);
+    const float low = counts_to_celsius(low_count);
+    auto *b = reinterpret_cast<uint8_t *>(color_bar);
+    std::memcpy(b + 1, &high, sizeof high);
+    std::memcpy(b + 5, &low, sizeof low);
+    VEXA_MSG("[%s][%d] adaptive_params:[%f,%f](%d,%d)\n", double{low}, double{high}, int{low_count},
+             int{high_count});
+    VEXA_TRACE("[%s][%d] end\n");
+    return RADX_SUCCESS;
+}
+
+int32_t rearrange_pseudo_color_lut(const uint8_t *map, int32_t map_size, RADX_PSEUDO_COLOR_t pseudo_color,
+                                   RADX_PSEUDO_COLOR_LUT_t *lut) {
+    if (map == nullptr || lut == nullptr) return RADX_ERROR_NULL_POINTER;
+    if (map_size != 768) {
+        VEXA_MSG("[%s][%d] error size\n");
+        return RADX_ERROR_SIZE;
+    }
+    if (pseudo_color < 0 || pseudo_color >= RADX_PSEUDO_COLOR_NUM) return RADX_ERROR_INVALID_PARAM;
+    const auto p = static_cast<size_t>(pseudo_color);
+    for (size_t j = 0; j < 256; ++j) {
+        lut->red[p][j] = map[3 * j];
+        lut->green[p][j] = map[3 * j + 1];
+        lut->blue[p][j] = map[3 * j + 2];
+    }
+    return RADX_SUCCESS;
+}
+
+RADX_STATUS_t get_pseudo_color_lut(RADX_PSEUDO_COLOR_LUT_t *lut) {
+    VEXA_TRACE("[%s][%d] start\n");
+    if (lut == nullptr) {
+        VEXA_MSG("[%s][%d] nullptr pointer\n");
+        return RADX_ERROR_NULL_POINTER;
+    }
+    RADX_PSEUDO_COLOR_LUT_t out{};
+    std::vector<uint8_t> map(768);
+    for (RADX_PSEUDO_COLOR_t p = 0; p < RADX_PSEUDO_COLOR_NUM; ++p) {
+        uint32_t mode = 0;
+        int32_t rc = color_convert_radx2irproc(p, &mode);
+        if (rc == 0) {
+            rc = get_rgb_pseudocolor_maptable(mode, 768, map.data());
+            if (rc != 0) {
+                VEXA_MSG("[%s][%d] err:%d\n", rc);
+                return irproc_error_code_convert(rc);
+            }
+            rc = rearrange_pseudo_color_lut(map.data(), 768, p, &out);
+        }
+        if (rc != 0) {
+            VEXA_MSG("[%s][%d] err:%d\n", rc);
+            return rc;
+        }
+    }
+    *lut = out;
+    VEXA_TRACE("[%s][%d] end\n");
+    return RADX_SUCCESS;
+}
+
+}  // namespace vexa
