@@ -7,6 +7,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -439,6 +440,29 @@ TEST(ViewConcurrency, ManyClientsGetWhatOneClientGets) {
     for (auto &t : pool) t.join();
     EXPECT_EQ(done.load(), threads * rounds);
     EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(ViewConcurrency, MoreFilesThanOpenHandles) {
+    // Handles beyond the first sixteen are closed when idle and opened
+    // again when asked for: the answers stay the same.
+    scratch_dir dir;
+    auto s = samples::all_samples({"vexa"});
+    ASSERT_FALSE(s.empty());
+    const auto &smallest = *std::min_element(s.begin(), s.end(), [](const auto &a, const auto &b) {
+        return a.data.size() < b.data.size();
+    });
+    std::vector<fs::path> files;
+    for (int i = 0; i < 20; ++i) {
+        files.push_back(dir / ("copy_" + std::to_string(100 + i) + ".jpg"));
+        write_bytes(files.back(), smallest.data);
+    }
+    live_server server(files);
+    const std::string first = get(server, "/api/files/0/temperatures?emissivity=0.9").body;
+    ASSERT_FALSE(first.empty());
+    for (size_t i = 1; i < files.size(); ++i)
+        EXPECT_EQ(get(server, "/api/files/" + std::to_string(i) + "/temperatures").status, 200);
+    EXPECT_EQ(get(server, "/api/files/0/temperatures?emissivity=0.9").body, first);
+    EXPECT_EQ(get(server, "/api/files/19/temperatures?emissivity=0.9").body, first);
 }
 
 // ---- the command ---------------------------------------------------------------

@@ -127,7 +127,10 @@ struct view_server::impl {
                 if (oldest == nullptr || f->last_used < oldest->last_used) oldest = f.get();
             }
             if (open <= max_open_files || oldest == nullptr) return;
-            std::lock_guard<std::mutex> l(oldest->lock);
+            // Taken meanwhile: it is no longer the idlest, and waiting here
+            // would hold every other request's clean-up.
+            std::unique_lock<std::mutex> l(oldest->lock, std::try_to_lock);
+            if (!l.owns_lock()) return;
             oldest->img.reset();
         }
     }

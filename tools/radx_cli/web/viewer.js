@@ -549,6 +549,12 @@ function csvField(text) {
   return /[",\n\r]/.test(s) ? '"' + s.replace(/"/g, '""') + '"' : s;
 }
 
+// A file name that a spreadsheet would take for a formula stays text.
+function csvText(text) {
+  const s = String(text);
+  return csvField(/^[=+\-@\t\r]/.test(s) ? "'" + s : s);
+}
+
 function exportCsv() {
   if (!state.grid) return;
   const p = {};
@@ -558,10 +564,10 @@ function exportCsv() {
   for (const m of state.marks) {
     const r = markReading(m);
     lines.push([
-      state.files[state.index].name, m.label, m.kind, m.x, m.y, m.w, m.h,
-      r ? fixed2(r.min) : '', r ? fixed2(r.max) : '', r ? fixed2(r.mean) : '',
-      p.emissivity, p.distance, p.humidity, p.reflection,
-    ].map(csvField).join(','));
+      csvText(state.files[state.index].name), ...[m.label, m.kind, m.x, m.y, m.w, m.h,
+        r ? fixed2(r.min) : '', r ? fixed2(r.max) : '', r ? fixed2(r.mean) : '',
+        p.emissivity, p.distance, p.humidity, p.reflection].map(csvField),
+    ].join(','));
   }
   download(new Blob([lines.join('\r\n') + '\r\n'], { type: 'text/csv' }), baseName() + '_readings.csv');
 }
