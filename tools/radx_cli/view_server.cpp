@@ -8,16 +8,14 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <mutex>
 
+#include "commands.h"
 #include "failure.h"
 #include "image.h"
 #include "info.h"
-#include "legend.h"
-#include "commands.h"
 #include "listen_socket.h"
 #include "little_endian.h"
 #include "summary.h"
