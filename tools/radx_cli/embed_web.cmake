@@ -49,5 +49,5 @@ const web_asset *find_web_asset(std::string_view path) {
 }  // namespace radx::cli
 ")
 # Unchanged output keeps its time stamp: nothing recompiles for nothing.
-file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)
+configure_file("${OUT}.tmp" "${OUT}" COPYONLY)
 file(REMOVE "${OUT}.tmp")
