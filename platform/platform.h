@@ -1,6 +1,7 @@
 // The only door to the operating system for the libraries: dynamic loading,
-// the module's own path, thread and process ids and the local clock. Callers
-// speak in these words and never include an OS header themselves.
+// the module's own path, thread and process ids, the local clock and the
+// standard streams. Callers speak in these words and never include an OS
+// header themselves.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +41,11 @@ uint32_t process_id();
 
 // True when standard error is a terminal (progress bars draw there).
 bool stderr_is_terminal();
+
+// Points standard output (descriptor 1, where the libraries write their
+// log lines) at standard error, and returns a new descriptor for the
+// original standard output, or -1 (nothing changed) when that fails.
+int divert_stdout_to_stderr();
 
 // Broken-down local time of `t`.
 std::tm local_time(std::time_t t);

@@ -55,9 +55,13 @@ bool path_in_folder(const std::string &folder, const std::string &directory) {
 }
 
 bool is_protected_folder(const std::string &folder) {
-    static constexpr std::array<const char *, 15> system_folders = {
-        "/",        "/bin",     "/sbin",      "/lib",  "/lib64", "/usr", "/usr/bin", "/usr/sbin",
-        "/usr/lib", "/etc",     "/boot",      "/dev",  "/proc",  "/sys", "/var"};
+    // The system's own folders, then those that hold many unrelated
+    // programs as a whole: named by mistake as an install folder, they
+    // would end every process of a user. Exact folders only.
+    static constexpr std::array<const char *, 23> system_folders = {
+        "/", "/bin", "/sbin", "/lib", "/lib64", "/usr", "/usr/bin", "/usr/sbin", "/usr/lib",
+        "/etc", "/boot", "/dev", "/proc", "/sys", "/var",
+        "/home", "/opt", "/usr/local", "/root", "/srv", "/tmp", "/mnt", "/media"};
     std::string form = os::canonical_path(folder);
     while (form.size() > 1 && form.back() == '/') form.pop_back();
     return std::any_of(system_folders.begin(), system_folders.end(),

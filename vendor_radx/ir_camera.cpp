@@ -289,13 +289,11 @@ int32_t ir_camera::set_pseudo_color(int32_t index) {
 }
 
 int32_t ir_camera::get_color_bar_adaptive_params(RADX_COLOR_BAR_t &out) const {
-    constexpr const char *fn = "radx::ir_camera::get_color_bar_adaptive_params";
-    if (!has_table()) {
-        VLOG(log::E, fn, "discrete lut is empty");
-        return RADX_ERROR_CURVE;
-    }
+    // The stored record is the answer; the discrete table is not consulted,
+    // so a class-G image keeps the range of its last automatic rendering
+    // after a failed rebuild, and class D (which cleared it) is not ready.
     if (!adaptive_valid) {
-        VLOG(log::E, fn,
+        VLOG(log::E, "radx::ir_camera::get_color_bar_adaptive_params",
              "Preliminary condition of running process once at least in color bar automatic mode not meet");
         return RADX_ERROR_NOT_READY;
     }

@@ -274,11 +274,16 @@ TEST(QuellorPaths, FolderMustBeAPrefixOfTheDirectory) {
 }
 
 TEST(QuellorPaths, ProtectedFolders) {
-    for (const char *p : {"/", "/usr", "/usr/bin/", "/etc", "/var", "/proc", "/lib"}) {
+    // System folders, and the folders that hold many unrelated programs as
+    // a whole: a mistaken install folder must not end every process of a
+    // user. Only the folders themselves; an installation below them is not.
+    for (const char *p : {"/", "/usr", "/usr/bin/", "/etc", "/var", "/proc", "/lib", "/home", "/home/", "/opt",
+                          "/usr/local", "/usr/local/", "/root", "/srv", "/tmp", "/mnt", "/media"}) {
         SCOPED_TRACE(p);
         EXPECT_TRUE(quellor::is_protected_folder(p));
     }
-    for (const char *p : {"/opt", "/tmp", "/usr/local", "/home"}) {
+    for (const char *p : {"/opt/app", "/home/someone", "/home/someone/app", "/usr/local/app", "/usr/local/bin",
+                          "/root/app", "/srv/app", "/tmp/app", "/mnt/disk", "/media/usb", "/optical", "/homes"}) {
         SCOPED_TRACE(p);
         EXPECT_FALSE(quellor::is_protected_folder(p));
     }

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -291,6 +292,56 @@ TEST_P(EveryKind, InfoAndPointReadings) {
         EXPECT_EQ(outside.status, 2);
         EXPECT_TRUE(has(outside.err, "--point")) << outside.err;
         EXPECT_TRUE(has(outside.err, std::to_string(d.res.width) + "x" + std::to_string(d.res.height))) << outside.err;
+    }
+}
+
+TEST_P(EveryKind, RefusedSettingIsNamedWithItsValue) {
+    // The class-G engine refuses distances below 5 m although the plug-in's
+    // range starts at 1 m, and says so with an allocation status: the tool
+    // names the value that was refused instead of that status.
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.name);
+        direct d(f.data);
+        ASSERT_EQ(d.status, RADX_SUCCESS);
+        RADX_MEASUREMENT_PARAMS_RANGE_t range{};
+        RADX_MEASUREMENT_PARAMS_t p{};
+        ASSERT_EQ(radx_get_measurement_params_range(d.handle(), &range), RADX_SUCCESS);
+        ASSERT_EQ(radx_get_measurement_params(d.handle(), &p), RADX_SUCCESS);
+        p.distance = range.distance.min;
+        const bool accepted = radx_set_measurement_params(d.handle(), &p) == RADX_SUCCESS;
+        if (GetParam() == "class-g") {
+            EXPECT_FALSE(accepted);
+        }
+        std::ostringstream distance;
+        distance << range.distance.min;
+        const auto r = radx({"measure", in(f).string(), "--distance", distance.str(), "--point", "0,0"});
+        if (accepted) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(has(r.err, "refused --distance " + distance.str())) << r.err;
+        EXPECT_FALSE(has(r.err, "RADX_ERROR_ALLOC")) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+}
+
+TEST_P(EveryKind, LibraryLogLinesGoToStandardErrorNotIntoTheOutput) {
+    // The libraries log to the process's standard output; with -v the
+    // tool's own standard output must still hold nothing but its output.
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.name);
+        for (const char *level : {"-v", "-vv"}) {
+            const auto r = radx({"info", level, in(f).string()});
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_NO_THROW(json::parse(r.out)) << r.out.substr(0, 400);
+            EXPECT_FALSE(r.err.empty()) << "no log lines";
+        }
+        const auto p = radx({"-v", "measure", in(f).string(), "--point", "0,0"});
+        ASSERT_EQ(p.status, 0) << p.err;
+        EXPECT_EQ(p.out.rfind("point 0,0: ", 0), 0u) << p.out;
+        EXPECT_EQ(std::count(p.out.begin(), p.out.end(), '\n'), 1) << p.out;
+        EXPECT_FALSE(p.err.empty()) << "no log lines";
     }
 }
 

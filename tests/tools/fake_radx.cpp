@@ -7,6 +7,7 @@
 // test can see that measurement options reached the file.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -262,7 +263,12 @@ RADX_EXPORT RADX_STATUS_t radx_get_pseudo_color_lut(RADX_CONTEXT_t *h, RADX_PSEU
     return RADX_SUCCESS;
 }
 
-RADX_EXPORT void radx_set_verbose_level(RADX_VERBOSE_LEVEL_t) {}
+// Like the real libraries, the stand-in logs to standard output.
+RADX_EXPORT void radx_set_verbose_level(RADX_VERBOSE_LEVEL_t level) {
+    if (level == RADX_VERBOSE_LEVEL_NONE) return;
+    std::printf("stand-in: verbose level %d\n", static_cast<int>(level));
+    std::fflush(stdout);
+}
 RADX_EXPORT void radx_set_logger_file(const char *) {}
 
 }  // extern "C"

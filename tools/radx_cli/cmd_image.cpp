@@ -90,14 +90,16 @@ int cmd_measure(const measure_args &a) {
     for (const auto &ar : areas) {
         const area_reading r = read_area(temps, ar.x, ar.y, ar.w, ar.h);
         const char *name = ar.option + 2;   // "point", "rect"
+        char line[160];
         if (r.count == 0) {
-            std::printf("%s %s: no valid reading\n", name, ar.value.c_str());
+            std::snprintf(line, sizeof line, "no valid reading");
         } else if (ar.option == std::string("--point")) {
-            std::printf("%s %s: %.2f \xC2\xB0""C\n", name, ar.value.c_str(), static_cast<double>(r.min));
+            std::snprintf(line, sizeof line, "%.2f \xC2\xB0""C", static_cast<double>(r.min));
         } else {
-            std::printf("%s %s: min %.2f max %.2f mean %.2f \xC2\xB0""C\n", name, ar.value.c_str(),
-                        static_cast<double>(r.min), static_cast<double>(r.max), r.mean);
+            std::snprintf(line, sizeof line, "min %.2f max %.2f mean %.2f \xC2\xB0""C", static_cast<double>(r.min),
+                          static_cast<double>(r.max), r.mean);
         }
+        std::cout << name << ' ' << ar.value << ": " << line << '\n';
     }
     return 0;
 }

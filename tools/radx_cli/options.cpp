@@ -117,36 +117,61 @@ void within(const image &img, const char *option, float value, const RADX_FLOAT_
                       number(range.min) + " to " + number(range.max) + " of this file's plug-in",
                   RADX_ERROR_INVALID_PARAM);
 }
+
+// A plug-in may refuse a value inside the range it reports, and say so with
+// a status that misleads (the class-G engine answers a distance below 5 m
+// with an allocation failure): the message names what was asked for.
+template <class Set>
+void set_or_name(const image &img, const std::string &asked, Set &&set) {
+    try {
+        set();
+    } catch (const failure &e) {
+        throw failure(img.file().string() + ": this file's plug-in refused " + asked + " (status " +
+                          std::to_string(e.status) + ")",
+                      e.status);
+    }
+}
+
+std::string pair_text(const float_pair &r) { return number(r.low) + ":" + number(r.high); }
 }  // namespace
 
 void apply(image &img, const measure_options &m) {
     if (!m.distance && !m.humidity && !m.emissivity && !m.reflection) return;
     const RADX_MEASUREMENT_PARAMS_RANGE_t range = img.measurement_params_range();
     RADX_MEASUREMENT_PARAMS_t p = img.measurement_params();
-    if (m.distance) within(img, "--distance", *m.distance, range.distance), p.distance = *m.distance;
-    if (m.humidity) within(img, "--humidity", *m.humidity, range.humidity), p.humidity = *m.humidity;
-    if (m.emissivity) within(img, "--emissivity", *m.emissivity, range.emissivity), p.emissivity = *m.emissivity;
-    if (m.reflection) within(img, "--reflection", *m.reflection, range.reflection), p.reflection = *m.reflection;
-    img.set_measurement_params(p);
+    std::string asked;
+    const auto take = [&](const char *option, const std::optional<float> &v, const RADX_FLOAT_RANGE_t &r, float &field) {
+        if (!v) return;
+        within(img, option, *v, r);
+        field = *v;
+        asked += (asked.empty() ? "" : " ") + std::string(option) + " " + number(*v);
+    };
+    take("--distance", m.distance, range.distance, p.distance);
+    take("--humidity", m.humidity, range.humidity, p.humidity);
+    take("--emissivity", m.emissivity, range.emissivity, p.emissivity);
+    take("--reflection", m.reflection, range.reflection, p.reflection);
+    set_or_name(img, asked, [&] { img.set_measurement_params(p); });
 }
 
 void apply(image &img, const render_options &r) {
-    if (r.palette) img.set_pseudo_color(*r.palette);
+    if (r.palette) set_or_name(img, "--palette " + std::to_string(*r.palette), [&] { img.set_pseudo_color(*r.palette); });
     if (r.range) {
         RADX_COLOR_BAR_t c{};
         c.manual_enable = 1;
         c.high = r.range->high;
         c.low = r.range->low;
-        img.set_color_bar(c);
+        set_or_name(img, "--range " + pair_text(*r.range), [&] { img.set_color_bar(c); });
     }
     if (r.isotherm) {
         RADX_ISOTHERM_t i{};
         i.enable = 1;
         i.high = r.isotherm->high;
         i.low = r.isotherm->low;
-        img.set_isotherm(i);
+        set_or_name(img, "--isotherm " + pair_text(*r.isotherm), [&] { img.set_isotherm(i); });
     }
-    if (r.brightness) img.set_enhancement_params(RADX_ENHANCEMENT_PARAMS_t{*r.brightness});
+    if (r.brightness)
+        set_or_name(img, "--brightness " + std::to_string(*r.brightness),
+                    [&] { img.set_enhancement_params(RADX_ENHANCEMENT_PARAMS_t{*r.brightness}); });
 }
 
 }  // namespace radx::cli

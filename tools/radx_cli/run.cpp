@@ -9,6 +9,7 @@
 
 #include "commands.h"
 #include "failure.h"
+#include "tool_stdout.h"
 #include "view.h"
 #include <radx/radx.h>
 
@@ -31,6 +32,7 @@ std::string version_text() {
 }  // namespace
 
 int run(int argc, char **argv) {
+    divert_library_output();
     // libtiff's own messages would repeat ours on standard error.
     TIFFSetErrorHandler(nullptr);
     TIFFSetWarningHandler(nullptr);

@@ -140,16 +140,25 @@ RADX_EXPORT int32_t yuv444_to_yuv422(const uint8_t *src, int32_t count, uint8_t 
 RADX_EXPORT int32_t yuv422_add_y(const uint8_t *src, int32_t count, int16_t offset, uint8_t *dst) {
     IRPARSE_CHECK(src != nullptr && dst != nullptr, count);
     // U and V of the destination are never written: in place they keep
-    // their values.
+    // their values. An odd count ends in a pixel without a pair of its
+    // own; its Y lies inside the count and takes the offset too, the Y
+    // after it does not.
     for (size_t p = 0; p < static_cast<size_t>(count / 2); ++p) {
         dst[4 * p] = add_luma(src[4 * p], offset);
         dst[4 * p + 2] = add_luma(src[4 * p + 2], offset);
+    }
+    if (count % 2 != 0) {
+        const size_t last = 4 * static_cast<size_t>(count / 2);
+        dst[last] = add_luma(src[last], offset);
     }
     return 0;
 }
 
 RADX_EXPORT int32_t yuv422_to_rgb(const uint8_t *src, int32_t count, uint8_t *dst) {
     IRPARSE_CHECK(src != nullptr && dst != nullptr, count);
+    // Whole pairs only: the last pixel of an odd count has its Y and U
+    // inside the count but not the V it shares, so it has no colour and
+    // its RGB is left as it was.
     for (size_t p = 0; p < static_cast<size_t>(count / 2); ++p) {
         const uint8_t *a = src + 4 * p;   // Y0 U Y1 V
         const int32_t u = a[1] - 128, v = a[3] - 128;

@@ -403,6 +403,11 @@ TEST(ClassG, ShortDistancesFailTheTableAndLeaveNoTable) {
     opened g(class_g_file());
     ASSERT_EQ(g.status(), 0);
     const auto &a = g.api();
+    // An automatic rendering first, so that there is an adaptive range.
+    std::vector<uint8_t> rgb(64 * 48 * 3);
+    ASSERT_EQ(a.process(g.ctx(), rgb.data(), static_cast<int32_t>(rgb.size())), 0);
+    RADX_COLOR_BAR_t rendered{};
+    ASSERT_EQ(a.get_color_bar_adaptive_params(g.ctx(), &rendered), 0);
     for (const float d : {1.0f, 2.0f, 3.0f, 4.0f, 4.9f}) {
         SCOPED_TRACE(d);
         const RADX_MEASUREMENT_PARAMS_t m{d, 70.0f, 1.0f, 23.0f};
@@ -415,12 +420,13 @@ TEST(ClassG, ShortDistancesFailTheTableAndLeaveNoTable) {
     std::vector<float> celsius(64 * 48, 7.0f);
     EXPECT_EQ(a.measure_ex(g.ctx(), celsius.data(), 64 * 48 * 4), int32_t{RADX_ERROR_INNER} + RADX_GUIDE_ERROR_PARAM);
     EXPECT_EQ(celsius[0], 7.0f);
-    // No table: rendering and the adaptive query refuse.
-    std::vector<uint8_t> rgb(64 * 48 * 3);
+    // No table: rendering refuses. The adaptive query does not use the
+    // table: class G keeps the range its last automatic rendering chose.
     EXPECT_EQ(a.process(g.ctx(), rgb.data(), static_cast<int32_t>(rgb.size())), RADX_ERROR_CURVE);
     EXPECT_EQ(a.process_strech(g.ctx(), celsius.data(), 64 * 48 * 4), RADX_ERROR_CURVE);
     RADX_COLOR_BAR_t bar{};
-    EXPECT_EQ(a.get_color_bar_adaptive_params(g.ctx(), &bar), RADX_ERROR_CURVE);
+    EXPECT_EQ(a.get_color_bar_adaptive_params(g.ctx(), &bar), 0);
+    EXPECT_EQ(std::memcmp(&bar, &rendered, sizeof bar), 0);
 
     // Back to 5 m: everything works again.
     const RADX_MEASUREMENT_PARAMS_t five{5.0f, 70.0f, 1.0f, 23.0f};
@@ -500,8 +506,10 @@ TEST(ClassD, FailedRebuildLeavesNoTable) {
     std::vector<float> strech(n_d);
     EXPECT_EQ(a.process(d.ctx(), rgb.data(), static_cast<int32_t>(rgb.size())), RADX_ERROR_CURVE);
     EXPECT_EQ(a.process_strech(d.ctx(), strech.data(), static_cast<int32_t>(n_d * 4)), RADX_ERROR_CURVE);
+    // The failed rebuild cleared the adaptive range with the parameters:
+    // not ready, whether or not there is a table.
     RADX_COLOR_BAR_t bar{};
-    EXPECT_EQ(a.get_color_bar_adaptive_params(d.ctx(), &bar), RADX_ERROR_CURVE);
+    EXPECT_EQ(a.get_color_bar_adaptive_params(d.ctx(), &bar), RADX_ERROR_NOT_READY);
     const RADX_MEASUREMENT_PARAMS_t fine{5.0f, 70.0f, 0.1f, 23.0f};
     EXPECT_EQ(a.set_measurement_params(d.ctx(), &fine), 0);
     EXPECT_EQ(a.process(d.ctx(), rgb.data(), static_cast<int32_t>(rgb.size())), 0);

@@ -3,6 +3,7 @@
 // the sanitizers and in the guard bytes), refusals and the log sinks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <regex>
@@ -96,29 +97,55 @@ TEST(YuvToRgb, Yuv422PairsShareUAndV) {
     EXPECT_EQ(rgb, (std::vector<uint8_t>{144, 0, 0, 255, 54, 128}));
 }
 
-TEST(Yuv422, OddCountLeavesTheLonePixelAlone) {
-    // Three pixels are one whole pair plus a pixel without U and V of its
-    // own: the 4:2:2 buffer holds the pair only (4 bytes, sized exactly).
-    const std::vector<uint8_t> src = {0, 128, 128, 255};
+TEST(Yuv422, OddCountConvertsTheWholePairsOnly) {
+    // Three pixels in 4:2:2 are one whole pair plus a pixel whose Y and U lie
+    // inside the 6 bytes of the count but whose V does not: it has no
+    // colour, and the conversions to RGB and from 4:4:4 leave it out.
+    const std::vector<uint8_t> src = {0, 128, 128, 255, 77, 128};
     std::vector<uint8_t> rgb(9, 0xEE);
     ASSERT_EQ(yuv422_to_rgb(src.data(), 3, rgb.data()), 0);
     EXPECT_EQ(rgb, (std::vector<uint8_t>{144, 0, 0, 255, 54, 128, 0xEE, 0xEE, 0xEE}));
 
-    std::vector<uint8_t> y = {200, 7, 10, 9};
-    ASSERT_EQ(yuv422_add_y(y.data(), 3, 100, y.data()), 0);
-    EXPECT_EQ(y, (std::vector<uint8_t>{255, 7, 110, 9}));
-
     const std::vector<uint8_t> yuv444 = {10, 100, 200, 20, 101, 51, 30, 1, 2};
-    std::vector<uint8_t> yuv422(4);
+    std::vector<uint8_t> yuv422(6, 0xEE);
     ASSERT_EQ(yuv444_to_yuv422(yuv444.data(), 3, yuv422.data()), 0);
     // U = (100 + 101) >> 1, V = (200 + 51) >> 1; the third pixel is dropped.
-    EXPECT_EQ(yuv422, (std::vector<uint8_t>{10, 100, 20, 125}));
+    EXPECT_EQ(yuv422, (std::vector<uint8_t>{10, 100, 20, 125, 0xEE, 0xEE}));
 
-    // A single pixel has no pair at all: nothing is read or written.
+    // A single pixel has no pair at all: nothing is written.
     std::vector<uint8_t> untouched = {1, 2, 3};
     ASSERT_EQ(yuv422_to_rgb(untouched.data(), 1, untouched.data()), 0);
-    ASSERT_EQ(yuv422_add_y(untouched.data(), 1, 50, untouched.data()), 0);
     EXPECT_EQ(untouched, (std::vector<uint8_t>{1, 2, 3}));
+}
+
+TEST(Yuv422, OddCountOffsetsTheLastLumaInsideTheCount) {
+    // The luma offset needs no chroma: the lone pixel's Y (byte 4 of 3
+    // pixels, byte 0 of one) lies inside the count and takes it; the Y
+    // that would follow it lies beyond the count and is left alone.
+    const struct {
+        int32_t count;
+        std::vector<uint8_t> before, after;
+    } cases[] = {
+        {3, {200, 7, 10, 9, 20, 8, 30, 6}, {255, 7, 110, 9, 120, 8, 30, 6}},
+        {1, {200, 7, 10, 9}, {255, 7, 10, 9}},
+        {5, {0, 1, 0, 2, 0, 3, 0, 4, 250, 5, 40, 6}, {100, 1, 100, 2, 100, 3, 100, 4, 255, 5, 40, 6}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.count);
+        std::vector<uint8_t> in_place = c.before;
+        ASSERT_EQ(yuv422_add_y(in_place.data(), c.count, 100, in_place.data()), 0);
+        EXPECT_EQ(in_place, c.after);
+        // Sized exactly: 2 bytes a pixel, nothing past the count is touched.
+        std::vector<uint8_t> exact(c.before.begin(), c.before.begin() + 2 * c.count);
+        ASSERT_EQ(yuv422_add_y(exact.data(), c.count, 100, exact.data()), 0);
+        EXPECT_TRUE(std::equal(exact.begin(), exact.end(), c.after.begin()));
+        std::vector<uint8_t> out(c.before.size(), 0xEE);
+        ASSERT_EQ(yuv422_add_y(c.before.data(), c.count, 100, out.data()), 0);
+        for (size_t i = 0; i < out.size(); ++i) {
+            const bool y_inside = i % 2 == 0 && i < size_t(2 * c.count);
+            EXPECT_EQ(out[i], y_inside ? c.after[i] : 0xEE) << "byte " << i;
+        }
+    }
 }
 
 TEST(Yuv422, AddLumaClampsAndKeepsChroma) {

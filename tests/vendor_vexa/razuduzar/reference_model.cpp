@@ -269,11 +269,9 @@ void yuv444_to_yuv422(const uint8_t *src, int32_t count, uint8_t *dst) {
     }
 }
 
+// Every Y inside the count: 2 bytes a pixel, Y at the even ones.
 void yuv422_add_y(const uint8_t *src, int32_t count, int16_t offset, uint8_t *dst) {
-    for (int32_t p = 0; p < count / 2; ++p) {
-        dst[4 * p] = static_cast<uint8_t>(std::clamp(src[4 * p] + offset, 0, 255));
-        dst[4 * p + 2] = static_cast<uint8_t>(std::clamp(src[4 * p + 2] + offset, 0, 255));
-    }
+    for (int32_t i = 0; i < count; ++i) dst[2 * i] = static_cast<uint8_t>(std::clamp(src[2 * i] + offset, 0, 255));
 }
 
 void yuv422_to_rgb(const uint8_t *src, int32_t count, uint8_t *dst) {
