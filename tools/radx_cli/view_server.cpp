@@ -11,6 +11,7 @@
 #include <atomic>
 #include <charconv>
 #include <mutex>
+#include <optional>
 
 #include "commands.h"
 #include "failure.h"
@@ -76,6 +77,20 @@ std::string hex_colors(const RADX_PSEUDO_COLOR_LUT_t &lut, int p) {
     return s;
 }
 
+// A plug-in may refuse a value inside the range it reports, with a status
+// that misleads (an allocation failure for a short distance): the answer
+// names what was asked for.
+template <class Set>
+void set_or_name(const image &img, const std::string &asked, Set &&set) {
+    try {
+        set();
+    } catch (const failure &e) {
+        throw failure(img.file().string() + ": this file's plug-in refused " + asked + " (status " +
+                          std::to_string(e.status) + ")",
+                      e.status);
+    }
+}
+
 void send_json(httplib::Response &res, const json &j) { res.set_content(j.dump(), "application/json"); }
 
 void send_error(httplib::Response &res, int status, const std::string &message) {
@@ -138,23 +153,35 @@ struct view_server::impl {
         image &img = *f.img;
         RADX_MEASUREMENT_PARAMS_t p = f.defaults.measure;
         const measure_options &m = s.measure;
+        std::string asked;
         if (m.distance || m.humidity || m.emissivity || m.reflection) {
             const RADX_MEASUREMENT_PARAMS_RANGE_t r = img.measurement_params_range();
-            if (m.distance) within("distance", *m.distance, r.distance), p.distance = *m.distance;
-            if (m.humidity) within("humidity", *m.humidity, r.humidity), p.humidity = *m.humidity;
-            if (m.emissivity) within("emissivity", *m.emissivity, r.emissivity), p.emissivity = *m.emissivity;
-            if (m.reflection) within("reflection", *m.reflection, r.reflection), p.reflection = *m.reflection;
+            const auto take = [&](const char *name, const std::optional<float> &v, const RADX_FLOAT_RANGE_t &range,
+                                  float &field) {
+                if (!v) return;
+                within(name, *v, range);
+                field = *v;
+                asked += (asked.empty() ? "" : " ") + std::string(name) + " " + number(*v);
+            };
+            take("distance", m.distance, r.distance, p.distance);
+            take("humidity", m.humidity, r.humidity, p.humidity);
+            take("emissivity", m.emissivity, r.emissivity, p.emissivity);
+            take("reflection", m.reflection, r.reflection, p.reflection);
         }
-        img.set_measurement_params(p);
+        set_or_name(img, asked.empty() ? "its own measurement parameters" : asked,
+                    [&] { img.set_measurement_params(p); });
         const render_options &r = s.render;
-        img.set_pseudo_color(r.palette.value_or(f.defaults.palette));
+        const RADX_PSEUDO_COLOR_t palette = r.palette.value_or(f.defaults.palette);
+        set_or_name(img, "palette " + std::to_string(palette), [&] { img.set_pseudo_color(palette); });
         RADX_COLOR_BAR_t bar = f.defaults.bar;
         if (r.range) bar.manual_enable = 1, bar.low = r.range->low, bar.high = r.range->high;
-        img.set_color_bar(bar);
+        set_or_name(img, "range " + number(bar.low) + ":" + number(bar.high), [&] { img.set_color_bar(bar); });
         RADX_ISOTHERM_t iso = f.defaults.isotherm;
         if (r.isotherm) iso.enable = 1, iso.low = r.isotherm->low, iso.high = r.isotherm->high;
-        img.set_isotherm(iso);
-        img.set_enhancement_params(RADX_ENHANCEMENT_PARAMS_t{r.brightness.value_or(f.defaults.enhancement.brightness)});
+        set_or_name(img, "isotherm " + number(iso.low) + ":" + number(iso.high), [&] { img.set_isotherm(iso); });
+        const int32_t brightness = r.brightness.value_or(f.defaults.enhancement.brightness);
+        set_or_name(img, "brightness " + std::to_string(brightness),
+                    [&] { img.set_enhancement_params(RADX_ENHANCEMENT_PARAMS_t{brightness}); });
     }
 
     void list(httplib::Response &res) {
