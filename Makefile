@@ -7,9 +7,14 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 PACKAGES := cmake make g++ pkg-config libsimpleini-dev libjpeg62-turbo-dev libpng-dev \
             libtiff-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev \
-            libcpp-httplib-dev
+            libexiv2-dev exiv2 libimage-exiftool-perl python3 libcpp-httplib-dev
+# The Python package and its tests (Debian's /usr/bin/python3; pip and venv for the offline install test).
+PACKAGES += python3-numpy python3-distributed python3-setuptools python3-pip python3-venv
+# Only for drawing the survey map of the README (make map).
+MAP_PACKAGES := python3-matplotlib
 
-.PHONY: all deps build test test-plain test-sanitize demo clean deps-windows wine-prefix test-windows browser-deps
+.PHONY: all deps build test test-plain test-sanitize demo clean deps-windows wine-prefix test-windows deps-map map \
+        browser-deps
 
 # Windows: the same sources through Debian's mingw-w64, run under Wine.
 WIN_BUILD ?= build-windows
@@ -100,8 +105,26 @@ test: test-plain test-sanitize
 
 demo: build
 	$(BUILD)/bin/radx sample -o samples/
-	$(BUILD)/bin/radx batch samples/ -o out/
-	@echo "samples in samples/; renderings (*.png), temperature maps (*.tiff) and summaries (*.json) in out/"
+	$(BUILD)/bin/radx batch samples/ -o out/ --alarm 200
+	@echo "samples in samples/; renderings (*.png), temperature maps (*.tiff), summaries (*.json) and the survey index (index.csv, index.geojson) in out/"
+
+deps-map:
+	@missing=""; for p in $(MAP_PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "installing:$$missing"; \
+	    export DEBIAN_FRONTEND=noninteractive; \
+	    apt-get update -qq && apt-get install -y -qq --no-install-recommends $$missing; \
+	  else \
+	    echo "missing Debian packages:$$missing"; exit 1; \
+	  fi; \
+	fi
+
+# The README's picture of the demo's survey index.
+map: demo deps-map
+	/usr/bin/python3 tools/index_map.py out/index.geojson docs/survey_index.png
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)

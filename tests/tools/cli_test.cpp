@@ -169,6 +169,7 @@ TEST_P(EveryKind, RawAndStretchHoldTheInterfaceImages) {
         EXPECT_EQ(t.data, raw);
         EXPECT_EQ(read_npy(raw_npy).descr, "<u2");
         EXPECT_EQ(read_npy(raw_npy).data, raw);
+        d.temps();   // the tool stretches the frame its measurement corrected
         const auto s = as_bytes(d.read<float>(radx_process_strech));
         EXPECT_EQ(read_npy(stretch).data, s);
         EXPECT_EQ(read_tiff(stretch_tiff).data, s);
@@ -367,6 +368,13 @@ protected:
             names.push_back(fs::relative(p, dir / "in").replace_extension().generic_string());
         }
     }
+    // The per-file outputs of a listing, without the survey index files.
+    static std::set<std::string> file_outputs(const std::vector<std::string> &listing) {
+        std::set<std::string> out;
+        for (const auto &f : listing)
+            if (f.rfind("index", 0) != 0) out.insert(f);
+        return out;
+    }
     std::set<std::string> expected_outputs() const {
         std::set<std::string> out;
         for (const auto &n : names)
@@ -384,8 +392,7 @@ TEST_F(Batch, CorruptFileFailsAloneWithStatusName) {
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_TRUE(has(r.err, "broken.jpg")) << r.err;
     EXPECT_TRUE(has(r.err, "RADX_ERROR_RJPEG_PARSE (-7)")) << r.err;
-    const auto out = list_files(dir / "out");
-    EXPECT_EQ(std::set<std::string>(out.begin(), out.end()), expected_outputs());
+    EXPECT_EQ(file_outputs(list_files(dir / "out")), expected_outputs());
 
     // Every temperature map holds what the interface gives for its file.
     for (size_t i = 0; i < files.size(); ++i) {
@@ -411,7 +418,7 @@ TEST_F(Batch, AllGoodExitsZeroAndJobsDoNotChangeOutputs) {
     ASSERT_EQ(four.status, 0) << four.err;
     ASSERT_EQ(serial.status, 0) << serial.err;
     const auto a = list_files(dir / "one");
-    EXPECT_EQ(std::set<std::string>(a.begin(), a.end()), expected_outputs());
+    EXPECT_EQ(file_outputs(a), expected_outputs());
     for (const auto &f : a) {
         if (!has(f, ".json")) {
             EXPECT_EQ(read_bytes(dir / "one" / f), read_bytes(dir / "four" / f)) << f;
@@ -431,10 +438,55 @@ TEST_F(Batch, ShardsAreDisjointAndCoverTheInput) {
             const auto r = radx({"batch", (dir / "in").string(), "-o", out.string(), "--shard",
                                  std::to_string(i) + "/" + std::to_string(n)});
             ASSERT_EQ(r.status, 0) << r.err;
-            for (const auto &f : list_files(out)) seen.insert(f);
+            for (const auto &f : list_files(out))
+                if (f.rfind("index", 0) != 0) seen.insert(f);
         }
         EXPECT_EQ(std::set<std::string>(seen.begin(), seen.end()), expected_outputs());
         EXPECT_EQ(seen.size(), expected_outputs().size());   // no file twice
+    }
+}
+
+// A rerun after preemption: what is whole and newer than its input is left
+// alone, a missing output or a replaced input brings its file back.
+TEST_F(Batch, SkipExistingRedoesOnlyMissingOrStaleOutputs) {
+    const auto count = [](const std::string &text, const std::string &part) {
+        size_t n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+        return n;
+    };
+    const std::vector<std::string> args = {"batch", (dir / "in").string(), "-o", (dir / "out").string(),
+                                           "--skip-existing"};
+    const auto first = radx(args);
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(count(first.err, "] skipped "), 0u) << first.err;
+    EXPECT_TRUE(has(first.err, std::to_string(files.size()) + " written, 0 skipped")) << first.err;
+    const fs::path kept = dir / "out" / (names.back() + ".png");
+    const auto kept_time = fs::last_write_time(kept);
+    const std::string first_index = read_text(dir / "out" / "index.csv");
+
+    const auto second = radx(args);
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(count(second.err, "] skipped "), files.size()) << second.err;
+    EXPECT_EQ(fs::last_write_time(kept), kept_time);
+    // Skipped files keep their place and readings in the survey index.
+    EXPECT_EQ(read_text(dir / "out" / "index.csv"), first_index);
+
+    // One output gone, one input newer than its outputs.
+    fs::remove(dir / "out" / (names[0] + ".tiff"));
+    if (files.size() > 1) {
+        const fs::path input = dir / "in" / (names[1] + fs::path(files[1].name).extension().string());
+        ASSERT_TRUE(fs::exists(input)) << input;
+        fs::last_write_time(input, fs::last_write_time(dir / "out" / (names[1] + ".json")) + std::chrono::seconds(5));
+    }
+    const size_t redone = files.size() > 1 ? 2 : 1;
+    const auto third = radx(args);
+    ASSERT_EQ(third.status, 0) << third.err;
+    EXPECT_EQ(count(third.err, "] ok "), redone) << third.err;
+    EXPECT_EQ(count(third.err, "] skipped "), files.size() - redone) << third.err;
+    EXPECT_TRUE(fs::exists(dir / "out" / (names[0] + ".tiff")));
+    EXPECT_EQ(file_outputs(list_files(dir / "out")), expected_outputs());
+    if (files.size() > 2) {
+        EXPECT_EQ(fs::last_write_time(kept), kept_time);
     }
 }
 

@@ -2,14 +2,19 @@
 // Output formats are checked before the file is opened, so a typo in a
 // name costs nothing.
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 
 #include "commands.h"
+#include "byte_file.h"
 #include "failure.h"
 #include "image.h"
 #include "info.h"
 #include "legend.h"
+#include "metadata.h"
 #include "summary.h"
+#include "survey_outputs.h"
+#include "temperature_units.h"
 #include "writers.h"
 
 namespace radx::cli {
@@ -37,10 +42,14 @@ int cmd_info(const info_args &a) {
     for (const auto &f : a.files) {
         try {
             const auto bytes = read_file(f);
+            const source_metadata meta = read_metadata(bytes);
             image img(f, bytes);
             apply(img, a.measure);
             const auto temps = img.temperatures();
-            std::cout << describe(img, bytes, temps).dump(2) << std::endl;
+            nlohmann::ordered_json j = describe(img, bytes, temps);
+            add_survey_json(j, meta);
+            std::cout << j.dump(2) << std::endl;
+            print_warnings(f, meta.warnings());
         } catch (const failure &e) {
             // One bad file does not hide the others.
             std::cerr << "radx info: " << e.what() << "\n";
@@ -54,6 +63,9 @@ int cmd_measure(const measure_args &a) {
     if (a.output.empty() && a.points.empty() && a.rects.empty())
         throw usage_error("--output: required unless --point or --rect is given");
     if (!a.output.empty()) require_extension(a.output, {".tiff", ".npy", ".csv", ".raw"});
+    const temperature_form form = parse_temperature_form(a.units, a.int16, a.centikelvin);
+    if (form == temperature_form::uint16_centikelvin && !a.output.empty() && output_extension(a.output) == ".csv")
+        throw usage_error("--uint16-centikelvin: writes .tiff, .npy or .raw");
     std::vector<area> areas;
     for (const auto &p : a.points) {
         const auto v = parse_uints(p, 2, "--point");
@@ -64,7 +76,9 @@ int cmd_measure(const measure_args &a) {
         areas.push_back({"--rect", r, v[0], v[1], v[2], v[3]});
     }
 
-    image img(a.file);
+    const auto bytes = read_file(a.file);
+    const source_metadata meta = read_metadata(bytes);
+    image img(a.file, bytes);
     apply(img, a.measure);
     const auto temps = img.temperatures();
     for (const auto &ar : areas) {
@@ -73,19 +87,16 @@ int cmd_measure(const measure_args &a) {
                               std::to_string(temps.width) + "x" + std::to_string(temps.height) + " image");
     }
     if (!a.output.empty()) {
-        const std::string ext = output_extension(a.output);
-        if (a.int16) {
-            const auto tenths = img.temperature_tenths();
-            if (ext == ".tiff") write_tiff(a.output, tenths);
-            else if (ext == ".npy") write_npy(a.output, tenths);
-            else if (ext == ".csv") write_csv(a.output, tenths);
-            else write_raw(a.output, tenths);
-        } else {
-            if (ext == ".tiff") write_tiff(a.output, temps);
-            else if (ext == ".npy") write_npy(a.output, temps);
-            else if (ext == ".csv") write_csv(a.output, temps);
-            else write_raw(a.output, temps);
+        std::vector<std::string> warnings = meta.warnings();
+        const output_facts facts = write_temperatures(a.output, img, temps, form, warnings);
+        attach_metadata(a.output, facts, meta, a.strip_metadata, warnings);
+        // An array file holds no metadata: its summary goes beside it.
+        if (output_extension(a.output) == ".npy") {
+            const std::filesystem::path out(a.output);
+            const auto j = file_summary(img, bytes, temps, meta, a.strip_metadata, {{out.filename().string(), facts}});
+            write_bytes(std::filesystem::path(out).replace_extension(".json"), j.dump(2) + "\n");
         }
+        print_warnings(a.file, warnings);
     }
     for (const auto &ar : areas) {
         const area_reading r = read_area(temps, ar.x, ar.y, ar.w, ar.h);
@@ -115,20 +126,28 @@ rgb_image render_picture(image &img, const render_options &r) {
 
 int cmd_render(const render_args &a) {
     require_extension(a.output, {".png"});
-    image img(a.file);
+    const auto bytes = read_file(a.file);
+    const source_metadata meta = read_metadata(bytes);
+    image img(a.file, bytes);
     apply(img, a.measure);
     apply(img, a.render);
     // Some plug-ins render from the frame their last measurement corrected;
     // measuring first puts the bands, the bar and the legend in the same
     // object temperatures that `measure` reports.
     img.temperatures();
-    write_png(a.output, render_picture(img, a.render));
+    const rgb_image picture = render_picture(img, a.render);
+    write_png(a.output, picture);
+    std::vector<std::string> warnings = meta.warnings();
+    attach_metadata(a.output, rendering_facts(img, picture), meta, a.strip_metadata, warnings);
+    print_warnings(a.file, warnings);
     return 0;
 }
 
 int cmd_stretch(const image_args &a) {
     require_extension(a.output, {".tiff", ".npy"});
     image img(a.file);
+    // As for render: the stretched frame is the one the measurement corrected.
+    img.temperatures();
     const auto s = img.stretched();
     if (output_extension(a.output) == ".tiff") write_tiff(a.output, s);
     else write_npy(a.output, s);

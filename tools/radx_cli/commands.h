@@ -18,6 +18,9 @@ int cmd_info(const info_args &a);
 struct measure_args {
     std::string file, output;
     bool int16 = false;
+    bool centikelvin = false;    // unsigned 16-bit hundredths of a kelvin
+    std::string units;           // "celsius" (default) or "kelvin", float outputs
+    bool strip_metadata = false;
     std::vector<std::string> points, rects;
     measure_options measure;
 };
@@ -25,6 +28,7 @@ int cmd_measure(const measure_args &a);
 
 struct render_args {
     std::string file, output;
+    bool strip_metadata = false;
     measure_options measure;
     render_options render;
 };
@@ -47,12 +51,23 @@ struct sample_args {
 };
 int cmd_sample(const sample_args &a);
 
+// `radx index DIR`: merges the shards' survey index files.
+struct index_args {
+    std::string dir;
+};
+int cmd_index(const index_args &a);
+
 struct batch_args {
     std::vector<std::string> inputs;
     std::string output;
     unsigned jobs = 0;      // 0: one per core
     std::string shard;      // "I/N"
     std::string serialize;  // vendor tags whose files are processed one at a time, or "all"
+    bool int16 = false, centikelvin = false;
+    std::string units;
+    bool strip_metadata = false;
+    std::string alarm;      // degC: flag images with a pixel at or above it
+    bool skip_existing = false;
     measure_options measure;
     render_options render;
 };

@@ -43,6 +43,13 @@ void progress::done(const std::string &what, const std::string &error) {
     }
 }
 
+void progress::skipped(const std::string &what) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++done_;
+    if (terminal_) draw_bar();
+    else std::fprintf(stderr, "[%zu/%zu] skipped %s\n", done_, total_, what.c_str());
+}
+
 void progress::finish() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (terminal_) std::fprintf(stderr, "\n");

@@ -15,6 +15,8 @@ public:
     progress(size_t total, bool terminal);
     // One file finished; `what` is its name, `error` empty on success.
     void done(const std::string &what, const std::string &error);
+    // One file left alone because its outputs are already there.
+    void skipped(const std::string &what);
     void finish();
     double elapsed_seconds() const;
 

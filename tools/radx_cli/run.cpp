@@ -58,6 +58,9 @@ int run(int argc, char **argv) {
     c_measure->add_option("FILE", measure.file, "R-JPEG file")->required();
     c_measure->add_option("-o,--output", measure.output, "output: .tiff, .npy, .csv or .raw");
     c_measure->add_flag("--int16", measure.int16, "signed 16-bit tenths of a degree instead of float degrees");
+    c_measure->add_flag("--uint16-centikelvin", measure.centikelvin, "unsigned 16-bit hundredths of a kelvin");
+    c_measure->add_option("--units", measure.units, "unit of float outputs: celsius (default) or kelvin");
+    c_measure->add_flag("--strip-metadata", measure.strip_metadata, "leave the source's EXIF and XMP out of the output");
     c_measure->add_option("--point", measure.points, "print the temperature at X,Y")->allow_extra_args(false);
     c_measure->add_option("--rect", measure.rects, "print min, max and mean of the area X,Y,W,H")->allow_extra_args(false);
     add_measure_options(*c_measure, measure_opts);
@@ -67,6 +70,7 @@ int run(int argc, char **argv) {
     auto *c_render = app.add_subcommand("render", "pseudo-colored picture as PNG");
     c_render->add_option("FILE", render.file, "R-JPEG file")->required();
     c_render->add_option("-o,--output", render.output, "output .png")->required();
+    c_render->add_flag("--strip-metadata", render.strip_metadata, "leave the source's EXIF and XMP out of the output");
     add_measure_options(*c_render, render_opts);
     add_render_options(*c_render, render_opts);
 
@@ -86,8 +90,15 @@ int run(int argc, char **argv) {
     c_batch->add_option("-j,--jobs", batch.jobs, "files processed at once (default: one per core)")
         ->check(CLI::Range(1u, 1024u));
     c_batch->add_option("--shard", batch.shard, "I/N: only the files at positions I modulo N of the sorted list");
+    c_batch->add_flag("--skip-existing", batch.skip_existing,
+                      "leave out files whose three outputs exist and are newer than the file");
     c_batch->add_option("--serialize", batch.serialize, "vendor tags whose files run one at a time, or all")
         ->group("");
+    c_batch->add_flag("--int16", batch.int16, "TIFFs in signed 16-bit tenths of a degree");
+    c_batch->add_flag("--uint16-centikelvin", batch.centikelvin, "TIFFs in unsigned 16-bit hundredths of a kelvin");
+    c_batch->add_option("--units", batch.units, "unit of float TIFFs: celsius (default) or kelvin");
+    c_batch->add_flag("--strip-metadata", batch.strip_metadata, "leave the sources' EXIF and XMP out of the outputs");
+    c_batch->add_option("--alarm", batch.alarm, "flag images with a pixel at or above this temperature, degC");
     add_measure_options(*c_batch, batch_opts);
     add_render_options(*c_batch, batch_opts);
 
@@ -95,6 +106,10 @@ int run(int argc, char **argv) {
     auto *c_sample = app.add_subcommand("sample", "write synthetic sample files of every kind");
     c_sample->add_option("-o,--output", sample.output, "output folder")->required();
     c_sample->add_option("--kind", sample.kinds, "only these kinds (class-d, class-g, vexa, lumo)");
+
+    index_args index;
+    auto *c_index = app.add_subcommand("index", "merge the survey index files of batch shards in a folder");
+    c_index->add_option("DIR", index.dir, "batch output folder")->required();
 
     view_args view;
     auto *c_view = add_view_command(app, view);
@@ -133,6 +148,7 @@ int run(int argc, char **argv) {
             return cmd_batch(batch);
         }
         if (c_sample->parsed()) return cmd_sample(sample);
+        if (c_index->parsed()) return cmd_index(index);
         if (c_view->parsed()) return cmd_view(view);
         std::cerr << app.help() << "radx: a subcommand is required\n";
         return 2;

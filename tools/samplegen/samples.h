@@ -25,7 +25,8 @@ std::vector<sample_file> lumo_samples();
 // The kinds above, in this order: "class-d", "class-g", "vexa", "lumo".
 std::vector<std::string> sample_kinds();
 
-// All samples whose kind is in `kinds` (every kind when empty).
+// All samples whose kind is in `kinds` (every kind when empty), each a
+// frame of one survey flight (flight_line.h): GPS, capture time and angles.
 std::vector<sample_file> all_samples(const std::vector<std::string> &kinds = {});
 
 }  // namespace radx::samples
