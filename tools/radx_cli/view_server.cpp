@@ -19,6 +19,7 @@
 #include "info.h"
 #include "listen_socket.h"
 #include "little_endian.h"
+#include "metadata.h"
 #include "summary.h"
 #include "view_assets.h"
 #include "view_png.h"
@@ -197,7 +198,9 @@ struct view_server::impl {
             configure(f, s);
             image &img = *f.img;
             const auto temps = img.temperatures();
-            json j = describe(img, read_file(f.path), temps);
+            const auto bytes = read_file(f.path);
+            json j = describe(img, bytes, temps);
+            add_survey_json(j, read_metadata(bytes));
             j["index"] = index;
             const auto lut = img.pseudo_color_lut();
             json palettes = json::array();
