@@ -13,7 +13,8 @@ PACKAGES += python3-numpy python3-distributed python3-setuptools python3-pip pyt
 # Only for drawing the survey map of the README (make map).
 MAP_PACKAGES := python3-matplotlib
 
-.PHONY: all deps build test test-plain test-sanitize demo clean deps-windows wine-prefix test-windows deps-map map \
+.PHONY: all deps build test test-plain test-sanitize demo clean deps-windows wine-prefix test-windows \
+        test-windows-libs test-windows-quellor deps-map map \
         browser-deps
 
 # Windows: the same sources through Debian's mingw-w64, run under Wine.
@@ -66,6 +67,23 @@ wine-prefix: deps-windows
 	  touch $(WINEPREFIX)/.radx-ready; \
 	fi
 
+# The utility for Windows, 32-bit (the one shipped; built alone) and 64-bit
+# (with the libraries' tree), each tested under Wine against the real Task
+# Scheduler and real processes, among them copies of the other build's
+# stand-in program.
+.PHONY: test-windows-quellor
+test-windows-quellor: deps wine-prefix
+	cmake -S . -B $(WIN32_BUILD) --toolchain cmake/toolchain-i686-w64-mingw32.cmake \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRADX_QUELLOR_ONLY=ON
+	cmake --build $(WIN32_BUILD) -j $(JOBS) --target quellor_win_test
+	cmake -S . -B $(WIN_BUILD) --toolchain cmake/toolchain-x86_64-w64-mingw32.cmake \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRADX_QUELLOR_ONLY=OFF
+	cmake --build $(WIN_BUILD) -j $(JOBS) --target quellor_win_test
+	QUELLOR_OTHER_STAND_IN="$$(winepath -w $(WIN_BUILD)/bin/quellor_stand_in.exe)" \
+	  ctest --test-dir $(WIN32_BUILD) -R '^quellor_windows$$' --output-on-failure
+	QUELLOR_OTHER_STAND_IN="$$(winepath -w $(WIN32_BUILD)/bin/quellor_stand_in.exe)" \
+	  ctest --test-dir $(WIN_BUILD) -R '^quellor_windows$$' --output-on-failure
+
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
@@ -101,7 +119,30 @@ test-sanitize: deps
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS)
 
+# The Windows suite after the Linux ones, so that a Linux failure shows first.
 test: test-plain test-sanitize
+	$(MAKE) test-windows
+
+# The libraries for Windows (build-windows/lib: the four DLLs and
+# libv_list.ini) and the utility, both tested under Wine in one prefix.
+# Both build in build-windows, which two cmake runs must never share: one
+# after the other even under make -j.
+.NOTPARALLEL:
+test-windows: test-windows-libs test-windows-quellor
+	wineserver -k 2>/dev/null || true
+
+# The Linux build writes every sample kind and what libradx gives for each;
+# the Windows build compares its DLLs' results with them under Wine, and
+# its DLLs' export tables with the Linux libraries'.
+test-windows-libs: deps wine-prefix
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS) --target radx_win_reference
+	$(BUILD)/bin/radx_win_reference $(WIN_BUILD)/reference
+	cmake -S . -B $(WIN_BUILD) --toolchain cmake/toolchain-x86_64-w64-mingw32.cmake \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRADX_LINUX_LIBRARY_DIR=$(abspath $(BUILD))/lib \
+	  -DRADX_WIN_REFERENCE_DIR=$(abspath $(WIN_BUILD))/reference
+	cmake --build $(WIN_BUILD) -j $(JOBS)
+	ctest --test-dir $(WIN_BUILD) -R '^windows\.' --output-on-failure -j $(JOBS)
 
 demo: build
 	$(BUILD)/bin/radx sample -o samples/
@@ -127,4 +168,4 @@ map: demo deps-map
 	/usr/bin/python3 tools/index_map.py out/index.geojson docs/survey_index.png
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(WIN_BUILD) $(WIN32_BUILD)

@@ -178,7 +178,7 @@ RADX_STATUS_t catalogue::load_entry(const char *key, const char *value) {
     std::memcpy(slots, &record->api, sizeof slots);
     for (size_t i = 0; i < std::size(slots); ++i) {
         if (slots[i] == nullptr) {
-            LOADER_LOG(log::E, "api slot %zu of %s is empty", i, record->file);
+            LOADER_LOG(log::E, "api slot %u of %s is empty", static_cast<unsigned>(i), record->file);
             return RADX_ERROR_ALLOC;
         }
     }

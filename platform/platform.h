@@ -27,7 +27,8 @@ struct load_result {
 };
 
 // Loads a library by full path; its own dependencies are found beside it
-// through the run path the plug-ins are built with.
+// (through the run path the plug-ins are built with, or on Windows the
+// altered search path). `error` is errno or GetLastError's code.
 load_result load_library(const std::string &path);
 
 // Address of an exported symbol, or null.
@@ -49,5 +50,8 @@ int divert_stdout_to_stderr();
 
 // Broken-down local time of `t`.
 std::tm local_time(std::time_t t);
+
+// The local time now, as log lines stamp it (to the second).
+std::tm local_now();
 
 }  // namespace platform

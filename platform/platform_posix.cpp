@@ -72,4 +72,6 @@ std::tm local_time(std::time_t t) {
     return out;
 }
 
+std::tm local_now() { return local_time(std::time(nullptr)); }
+
 }  // namespace platform

@@ -1,22 +1,20 @@
 // Command line and main flow: the task first, then the folder's processes
 // when /kp names an existing folder.
-#include <cstdio>
-
 #include "quellor.h"
 #include "quellor_os.h"
 
 namespace quellor {
 
 void print_usage() {
-    std::fputs("\r\n * * * Quellor Utility * * *\r\n"
-               "  Un-schedules the specified Windows Scheduler Task, and optionally (using /kp)\r\n"
-               "  kills all processes running in the specified folder.\r\n"
-               "  with /kp, an additional argument specifying the exe to terminate within the specified "
-               "install folder.\r\n"
-               "  USAGE: Quellor <name of windows scheduler task> [/kp <install folder path>] [ <specific exe "
-               "name> ]\r\n",
-               stdout);
-    std::fflush(stdout);
+    // CR LF as written, also where standard output would translate newlines.
+    platform::quellor_os::write_stdout_exact(
+        "\r\n * * * Quellor Utility * * *\r\n"
+        "  Un-schedules the specified Windows Scheduler Task, and optionally (using /kp)\r\n"
+        "  kills all processes running in the specified folder.\r\n"
+        "  with /kp, an additional argument specifying the exe to terminate within the specified "
+        "install folder.\r\n"
+        "  USAGE: Quellor <name of windows scheduler task> [/kp <install folder path>] [ <specific exe "
+        "name> ]\r\n");
 }
 
 int run(const std::vector<std::string> &args, const timing &t, uint32_t pause_ms) {
@@ -34,6 +32,7 @@ int run(const std::vector<std::string> &args, const timing &t, uint32_t pause_ms
     }
     if (n == 4) exe = args[3];   // without /kp it has no effect
 
+    const platform::quellor_os::thread_apartment com;   // what the scheduler is reached through
     remove_scheduled_task(args[0]);
     if (shutdown) shut_down_folder_processes(folder, exe, t);
     return 0;

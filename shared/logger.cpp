@@ -87,7 +87,7 @@ void logger::write_line(int32_t level, const char *function, unsigned line, cons
     std::snprintf(message.get(), static_cast<size_t>(needed) + 1, "%s", text);
 
     const std::string prefix =
-        line_prefix(platform::local_time(std::time(nullptr)), level, platform::thread_id(), function, line);
+        line_prefix(platform::local_now(), level, platform::thread_id(), function, line);
 
     std::unique_lock<std::recursive_mutex> hold(lock_);
     if (file_.empty()) {

@@ -33,7 +33,7 @@ bool enabled() { return current_level.load(std::memory_order_relaxed) != 0; }
 
 void write(int32_t level, const char *function, unsigned line, const char *format, ...) {
     if (!enabled()) return;
-    const std::tm t = platform::local_time(std::time(nullptr));
+    const std::tm t = platform::local_now();
     char text[512];
     int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d [%s][%d][%s][%d] ", t.tm_year + 1900,
                           t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, letter(level),

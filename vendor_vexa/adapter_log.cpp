@@ -31,7 +31,7 @@ void print_with_tag(const char *tag, const char *format, va_list args) {
     char message[message_buffer];
     std::vsnprintf(message, sizeof message, format, args);
     const std::string line =
-        printer_line(platform::local_time(std::time(nullptr)), tag, platform::thread_id(), message);
+        printer_line(platform::local_now(), tag, platform::thread_id(), message);
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
 }

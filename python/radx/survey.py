@@ -209,6 +209,13 @@ def _run_on(client, tool, inputs, out_dir, shards, args, entries):
     futures = [client.submit(run_shard, tool, inputs, out_dir, i, shards, args, entries[i::shards], pure=False)
                for i in range(shards)]
     done = client.gather(futures)
+    if shards > 1:
+        # One survey index for the whole run, as one batch would write it;
+        # the shards' own index files stay beside it.
+        merged = subprocess.run([tool, "index", out_dir], stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        if merged.returncode != 0:
+            raise RuntimeError("radx index %s failed: %s" % (out_dir, merged.stderr.decode(errors="replace").strip()))
     by_source = {}
     for task in done:
         for row in task["rows"]:

@@ -71,18 +71,22 @@ class SurveyOnDask(unittest.TestCase):
                 self.assertEqual(row.max, radx._f32(whole.max))
                 self.assertEqual(row.hottest, whole.max_point)
 
-        # The same files, byte for byte, as one batch over everything.
-        self.assertEqual(relative_files(out), relative_files(ref))
-        _, mismatch, errors = filecmp.cmpfiles(out, ref, sorted(relative_files(out)), shallow=False)
+        # The same files, byte for byte, as one batch over everything, and the
+        # shards' index files merged into the one index of that batch.
+        shard_index = {"index-%d-of-2.%s" % (i, ext) for i in range(2) for ext in ("csv", "geojson")}
+        self.assertEqual(relative_files(out), relative_files(ref) | shard_index)
+        _, mismatch, errors = filecmp.cmpfiles(out, ref, sorted(relative_files(ref)), shallow=False)
         self.assertEqual((mismatch, errors), ([], []))
 
         # A rerun redoes nothing but the failure; a deleted output is redone.
-        times = {f: os.stat(os.path.join(out, f)).st_mtime_ns for f in relative_files(out)}
+        # (The survey index is written anew by every run; the images are not.)
+        per_file = sorted(relative_files(ref) - {"index.csv", "index.geojson"})
+        times = {f: os.stat(os.path.join(out, f)).st_mtime_ns for f in per_file}
         again = radx.survey.run([self.inputs], out, client=self.client, shards=2, skip_existing=True,
                                 palette="rainbow")
         self.assertEqual(sorted(r.status for r in again), ["failed"] + ["skipped"] * len(by_name))
         self.assertEqual([r.max for r in again], [r.max for r in table])
-        self.assertEqual({f: os.stat(os.path.join(out, f)).st_mtime_ns for f in relative_files(out)}, times)
+        self.assertEqual({f: os.stat(os.path.join(out, f)).st_mtime_ns for f in per_file}, times)
 
         victim = sorted(f for f in relative_files(out) if f.endswith(".tiff"))[0]
         os.remove(os.path.join(out, victim))
@@ -99,7 +103,8 @@ class SurveyOnDask(unittest.TestCase):
         self.assertEqual([r.status for r in table], ["ok", "ok"])
         self.assertEqual(len(table.tasks), 1)
         self.assertEqual(relative_files(out), {os.path.splitext(os.path.basename(f))[0] + ext
-                                               for f in good for ext in (".png", ".tiff", ".json")})
+                                               for f in good for ext in (".png", ".tiff", ".json")}
+                         | {"index.csv", "index.geojson"})
 
     def test_bad_options_are_refused_before_any_task(self):
         with self.assertRaises(TypeError):

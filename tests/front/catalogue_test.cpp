@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <regex>
 
 #include "catalogue.h"
 #include "fake_loader.h"
@@ -216,10 +217,17 @@ TEST_F(Catalogue, ProgressLinesOfOneLoad) {
     EXPECT_EQ(lines[0], "[I][__radx_load_dll] ini file path : " + path("libv_list.ini"));
     EXPECT_EQ(lines[1], "[I][__radx_load_dll] libv name : [radx] [libv_radx.so]");
     EXPECT_EQ(lines[2], "[I][__radx_load_dll] libv file path : [" + path("libv_radx.so") + "]");
-    EXPECT_EQ(lines[3].rfind("[I][__radx_load_dll] create new DLL handle : 0x", 0), 0u);
-    EXPECT_EQ(lines[3].back(), ' ');
-    EXPECT_EQ(lines[4].rfind("[I][__radx_load_dll] get DLL function API handle : 0x", 0), 0u);
-    EXPECT_EQ(lines[4].back(), ' ');
+    // %p is the C library's: 0x and hex digits with glibc, 16 digits with
+    // mingw-w64 on Windows.
+#ifdef _WIN32
+    const std::string pointer = "[0-9A-Fa-f]{16}";
+#else
+    const std::string pointer = "0x[0-9a-f]+";
+#endif
+    EXPECT_TRUE(std::regex_match(lines[3], std::regex(R"(\[I\]\[__radx_load_dll\] create new DLL handle : )" + pointer + " ")))
+        << lines[3];
+    EXPECT_TRUE(std::regex_match(lines[4], std::regex(R"(\[I\]\[__radx_load_dll\] get DLL function API handle : )" + pointer + " ")))
+        << lines[4];
     EXPECT_EQ(lines[5], "[D][__radx_load_dll] Append the libv_radx.so handle to dll list. Current list size = [1]");
     EXPECT_EQ(lines[6], "[I][__radx_load_dll] load libv_radx.so done");
 }

@@ -104,6 +104,9 @@ std::vector<forwarding_case> forwarding_cases(arguments &a) {
 
 }  // namespace
 
+// The Windows build reads its export tables with the host's objdump instead
+// (tests/windows/check_dll_tables.sh): Wine has no nm to run.
+#ifndef _WIN32
 TEST(FrontExports, ExactlyTheTwentyFiveFunctions) {
     const std::string command = std::string("nm -D --defined-only ") + built_libradx;
     FILE *pipe = popen(command.c_str(), "r");
@@ -125,6 +128,7 @@ TEST(FrontExports, ExactlyTheTwentyFiveFunctions) {
     EXPECT_EQ(want.size(), 25u);
     EXPECT_EQ(names, want);
 }
+#endif
 
 TEST_F(Front, ForwardsEveryArgumentUnchanged) {
     RADX_CONTEXT_t *h = open();
@@ -164,11 +168,14 @@ TEST_F(Front, PluginStatusesPassThrough) {
 }
 
 TEST_F(Front, UnknownAndDestroyedHandlesGiveMinusNine) {
+    // The live neighbour is opened first: a handle created after the
+    // destroy may get the stale address back (Windows' heap does just
+    // that), and then it is rightly valid again.
+    RADX_CONTEXT_t *live = open();   // a live neighbour does not help them
     RADX_CONTEXT_t *stale = open();
     ASSERT_EQ(api->destroy(stale), RADX_SUCCESS);
     // Never returned by create, and full of pointers that would crash if used.
     RADX_CONTEXT_t forged{reinterpret_cast<void *>(uintptr_t{0x10}), reinterpret_cast<RADX_VENDOR_API_t *>(uintptr_t{0x20})};
-    RADX_CONTEXT_t *live = open();   // a live neighbour does not help them
     const plugin_control p = plugin();
     p.reset();
     api->set_verbose_level(RADX_VERBOSE_LEVEL_DEBUG);

@@ -13,7 +13,7 @@ std::vector<std::string> module_files;
 int contexts[16];
 
 std::string base_name(const std::string &path) {
-    const size_t cut = path.find_last_of('/');
+    const size_t cut = path.find_last_of("\\/");
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 

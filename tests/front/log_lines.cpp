@@ -13,6 +13,8 @@ std::vector<std::string> log_lines(const std::string &text) {
     std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
+        // Standard output in text mode ends Windows lines with CR LF.
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         std::smatch m;
         if (std::regex_match(line, m, prefix)) out.push_back("[" + m[1].str() + "][" + m[2].str() + "] " + m[3].str());
         else out.push_back(line);
