@@ -7,14 +7,15 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 PACKAGES := cmake make g++ pkg-config libsimpleini-dev libjpeg62-turbo-dev libpng-dev \
             libtiff-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev \
-            libexiv2-dev exiv2 libimage-exiftool-perl python3
+            libexiv2-dev exiv2 libimage-exiftool-perl python3 libcpp-httplib-dev
 # The Python package and its tests (Debian's /usr/bin/python3; pip and venv for the offline install test).
 PACKAGES += python3-numpy python3-distributed python3-setuptools python3-pip python3-venv
 # Only for drawing the survey map of the README (make map).
 MAP_PACKAGES := python3-matplotlib
 
 .PHONY: all deps build test test-plain test-sanitize demo clean deps-windows wine-prefix test-windows \
-        test-windows-libs test-windows-quellor deps-map map
+        test-windows-libs test-windows-quellor deps-map map \
+        browser-deps
 
 # Windows: the same sources through Debian's mingw-w64, run under Wine.
 WIN_BUILD ?= build-windows
@@ -87,8 +88,30 @@ build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
 
-test-plain: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+# The viewer's browser test: Debian's Chromium, Node.js, and playwright-core
+# at the version of tests/browser/package-lock.json.
+BROWSER_PACKAGES := chromium nodejs
+browser-deps:
+	@missing=""; for p in $(BROWSER_PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	command -v npm >/dev/null || missing="$$missing npm"; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "installing:$$missing"; \
+	    export DEBIAN_FRONTEND=noninteractive; \
+	    apt-get update -qq && apt-get install -y -qq --no-install-recommends $$missing; \
+	  else \
+	    echo "missing Debian packages:$$missing"; exit 1; \
+	  fi; \
+	fi
+	@if [ ! -f tests/browser/node_modules/playwright-core/package.json ] || \
+	    [ tests/browser/package-lock.json -nt tests/browser/node_modules/.package-lock.json ]; then \
+	  cd tests/browser && npm ci --no-audit --no-fund; \
+	fi
+
+test-plain: build browser-deps
+	RADX_BROWSER_REQUIRED=1 ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-sanitize: deps
 	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DRADX_SANITIZE=ON -DRADX_BUILD_BENCH=OFF

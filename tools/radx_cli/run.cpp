@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "failure.h"
 #include "tool_stdout.h"
+#include "view.h"
 #include <radx/radx.h>
 
 #ifndef RADX_VERSION
@@ -110,6 +111,9 @@ int run(int argc, char **argv) {
     auto *c_index = app.add_subcommand("index", "merge the survey index files of batch shards in a folder");
     c_index->add_option("DIR", index.dir, "batch output folder")->required();
 
+    view_args view;
+    auto *c_view = add_view_command(app, view);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
@@ -145,6 +149,7 @@ int run(int argc, char **argv) {
         }
         if (c_sample->parsed()) return cmd_sample(sample);
         if (c_index->parsed()) return cmd_index(index);
+        if (c_view->parsed()) return cmd_view(view);
         std::cerr << app.help() << "radx: a subcommand is required\n";
         return 2;
     } catch (const usage_error &e) {

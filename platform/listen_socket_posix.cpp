@@ -1,0 +1,12 @@
+#include "listen_socket.h"
+
+#include <sys/socket.h>
+
+namespace platform {
+
+bool set_listen_socket_options(intptr_t socket) {
+    const int yes = 1;
+    return setsockopt(static_cast<int>(socket), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) == 0;
+}
+
+}  // namespace platform

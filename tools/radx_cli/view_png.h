@@ -1,0 +1,20 @@
+// Pictures as the viewer sends them: PNG bytes in memory (nothing is
+// written to disk), and small copies for the file list.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "raster.h"
+
+namespace radx::cli {
+
+// 8-bit RGB PNG; throws failure when libpng gives up.
+std::string encode_png(const rgb_image &picture);
+
+// The picture shrunk to fit max_w x max_h, each output pixel the mean of
+// the source pixels it covers; a picture that already fits is returned as
+// it is.
+rgb_image shrink_to_fit(const rgb_image &picture, uint32_t max_w, uint32_t max_h);
+
+}  // namespace radx::cli
