@@ -17,7 +17,7 @@ bool is_rjpeg_name(const fs::path &p) {
     return ext == ".jpg" || ext == ".jpeg";
 }
 
-std::vector<batch_input> collect_inputs(const std::vector<std::string> &inputs) {
+std::vector<batch_input> find_inputs(const std::vector<std::string> &inputs) {
     std::vector<batch_input> found;
     for (const auto &in : inputs) {
         const fs::path p(in);
@@ -42,6 +42,11 @@ std::vector<batch_input> collect_inputs(const std::vector<std::string> &inputs) 
     found.erase(std::unique(found.begin(), found.end(),
                             [](const batch_input &a, const batch_input &b) { return a.source == b.source; }),
                 found.end());
+    return found;
+}
+
+std::vector<batch_input> collect_inputs(const std::vector<std::string> &inputs) {
+    std::vector<batch_input> found = find_inputs(inputs);
     std::map<std::string, const batch_input *> names;
     for (const auto &f : found) {
         const auto [it, fresh] = names.emplace(f.relative.generic_string(), &f);

@@ -20,6 +20,10 @@ struct batch_input {
 // missing input or two inputs whose outputs would share a name.
 std::vector<batch_input> collect_inputs(const std::vector<std::string> &inputs);
 
+// The same files without the check of output names, for commands that
+// write nothing per file.
+std::vector<batch_input> find_inputs(const std::vector<std::string> &inputs);
+
 // One slice of the sorted input list: the files at positions index modulo
 // count. The default takes every file.
 struct shard {

@@ -3,6 +3,7 @@
 // names its option.
 #include "options.h"
 
+#include <functional>
 #include <CLI/CLI.hpp>
 
 #include <charconv>
@@ -118,11 +119,13 @@ void within(const image &img, const char *option, float value, const RADX_FLOAT_
                   RADX_ERROR_INVALID_PARAM);
 }
 
+std::string pair_text(const float_pair &r) { return number(r.low) + ":" + number(r.high); }
+}  // namespace
+
 // A plug-in may refuse a value inside the range it reports, and say so with
 // a status that misleads (the class-G engine answers a distance below 5 m
 // with an allocation failure): the message names what was asked for.
-template <class Set>
-void set_or_name(const image &img, const std::string &asked, Set &&set) {
+void set_or_name(const image &img, const std::string &asked, const std::function<void()> &set) {
     try {
         set();
     } catch (const failure &e) {
@@ -131,9 +134,6 @@ void set_or_name(const image &img, const std::string &asked, Set &&set) {
                       e.status);
     }
 }
-
-std::string pair_text(const float_pair &r) { return number(r.low) + ":" + number(r.high); }
-}  // namespace
 
 void apply(image &img, const measure_options &m) {
     if (!m.distance && !m.humidity && !m.emissivity && !m.reflection) return;

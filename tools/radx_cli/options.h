@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,6 +61,10 @@ render_options finish_render(const option_text &text);
 
 // Sets what the user asked for. Measurement values outside the plug-in's
 // range are refused with the range in the message (failure, status -3).
+// Runs `set`; a refusal becomes a failure naming the file, what was asked
+// (`asked`, e.g. "--distance 1") and the plug-in's status.
+void set_or_name(const image &img, const std::string &asked, const std::function<void()> &set);
+
 void apply(image &img, const measure_options &m);
 void apply(image &img, const render_options &r);
 

@@ -1,20 +1,31 @@
-// PNG through libpng. libpng reports errors by longjmp, so the encoding
-// runs in a function whose locals are all trivial: no C++ object is ever
-// jumped over.
+// PNG through libpng, into memory: files and the viewer's answers share one
+// encoder. libpng reports errors by longjmp, so the encoding runs in a
+// function whose locals are all trivial and writes through a C callback
+// into a buffer owned by the caller: no C++ object is ever jumped over.
 #include <png.h>
 
 #include <csetjmp>
-#include <cstdio>
+#include <new>
 
+#include "byte_file.h"
 #include "failure.h"
-#include "staged_file.h"
 #include "writers.h"
 
 namespace radx::cli {
 
 namespace {
+void append(png_structp png, png_bytep data, png_size_t length) {
+    auto *out = static_cast<std::string *>(png_get_io_ptr(png));
+    try {
+        out->append(reinterpret_cast<const char *>(data), length);
+    } catch (const std::bad_alloc &) {
+        png_error(png, "out of memory");   // longjmps: no exception crosses libpng
+    }
+}
+void no_flush(png_structp) {}
+
 // Returns null on success, else libpng's last message.
-const char *encode(std::FILE *f, uint32_t width, uint32_t height, const uint8_t *rgb) {
+const char *encode(std::string *out, uint32_t width, uint32_t height, const uint8_t *rgb, int level) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (png == nullptr) return "cannot create the PNG encoder";
     png_infop info = png_create_info_struct(png);
@@ -26,9 +37,10 @@ const char *encode(std::FILE *f, uint32_t width, uint32_t height, const uint8_t 
         png_destroy_write_struct(&png, &info);
         return "PNG encoding failed";
     }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_write_fn(png, out, append, no_flush);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (level >= 0) png_set_compression_level(png, level);
     png_write_info(png, info);
     const size_t stride = size_t{width} * 3;
     for (uint32_t y = 0; y < height; ++y) png_write_row(png, rgb + y * stride);
@@ -38,18 +50,24 @@ const char *encode(std::FILE *f, uint32_t width, uint32_t height, const uint8_t 
 }
 }  // namespace
 
+std::string encode_png(const rgb_image &picture, int compression_level) {
+    if (picture.width == 0 || picture.height == 0 || picture.rgb.size() != size_t{picture.width} * picture.height * 3)
+        throw failure("empty or inconsistent picture");
+    std::string out;
+    out.reserve(picture.rgb.size() / 2);
+    if (const char *error = encode(&out, picture.width, picture.height, picture.rgb.data(), compression_level))
+        throw failure(error);
+    return out;
+}
+
 void write_png(const path &out, const rgb_image &image) {
-    if (image.width == 0 || image.height == 0 ||
-        image.rgb.size() != size_t{image.width} * image.height * 3)
-        throw failure("cannot write " + out.string() + ": empty or inconsistent picture");
-    staged_file staged(out);
-    std::FILE *f = std::fopen(staged.temp_path().c_str(), "wb");
-    if (f == nullptr) throw failure("cannot create " + out.string());
-    const char *error = encode(f, image.width, image.height, image.rgb.data());
-    const bool closed = std::fclose(f) == 0;
-    if (error != nullptr) throw failure("cannot write " + out.string() + ": " + error);
-    if (!closed) throw failure("cannot write " + out.string());
-    staged.commit();
+    std::string bytes;
+    try {
+        bytes = encode_png(image);
+    } catch (const failure &e) {
+        throw failure("cannot write " + out.string() + ": " + e.what());
+    }
+    write_bytes(out, bytes);
 }
 
 }  // namespace radx::cli

@@ -28,26 +28,7 @@ extern "C" void on_stop_signal(int) { stop_signal = 1; }
 // fine here: nothing is written.
 std::vector<fs::path> collect_view_files(const std::vector<std::string> &inputs) {
     std::vector<fs::path> found;
-    for (const auto &in : inputs) {
-        const fs::path p(in);
-        std::error_code ec;
-        if (fs::is_directory(p, ec)) {
-            fs::recursive_directory_iterator it(p, fs::directory_options::skip_permission_denied, ec), end;
-            if (ec) throw usage_error("cannot read the folder " + in + ": " + ec.message());
-            for (; it != end; it.increment(ec)) {
-                if (ec) throw usage_error("cannot read below " + in + ": " + ec.message());
-                std::error_code fec;
-                if (it->is_regular_file(fec) && is_rjpeg_name(it->path())) found.push_back(it->path());
-            }
-        } else if (fs::exists(p, ec)) {
-            found.push_back(p);
-        } else {
-            throw usage_error("no such file or folder: " + in);
-        }
-    }
-    std::sort(found.begin(), found.end(),
-              [](const fs::path &a, const fs::path &b) { return a.generic_string() < b.generic_string(); });
-    found.erase(std::unique(found.begin(), found.end()), found.end());
+    for (const auto &in : find_inputs(inputs)) found.push_back(in.source);
     return found;
 }
 

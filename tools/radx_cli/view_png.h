@@ -1,5 +1,5 @@
 // Pictures as the viewer sends them: PNG bytes in memory (nothing is
-// written to disk), and small copies for the file list.
+// written to disk, see encode_png), and small copies for the file list.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +8,6 @@
 #include "raster.h"
 
 namespace radx::cli {
-
-// 8-bit RGB PNG; throws failure when libpng gives up.
-std::string encode_png(const rgb_image &picture);
 
 // The picture shrunk to fit max_w x max_h, each output pixel the mean of
 // the source pixels it covers; a picture that already fits is returned as

@@ -20,10 +20,12 @@
 #include "listen_socket.h"
 #include "little_endian.h"
 #include "metadata.h"
+#include "options.h"
 #include "summary.h"
 #include "view_assets.h"
 #include "view_png.h"
 #include "view_request.h"
+#include "writers.h"
 
 namespace radx::cli {
 
@@ -78,19 +80,6 @@ std::string hex_colors(const RADX_PSEUDO_COLOR_LUT_t &lut, int p) {
     return s;
 }
 
-// A plug-in may refuse a value inside the range it reports, with a status
-// that misleads (an allocation failure for a short distance): the answer
-// names what was asked for.
-template <class Set>
-void set_or_name(const image &img, const std::string &asked, Set &&set) {
-    try {
-        set();
-    } catch (const failure &e) {
-        throw failure(img.file().string() + ": this file's plug-in refused " + asked + " (status " +
-                          std::to_string(e.status) + ")",
-                      e.status);
-    }
-}
 
 void send_json(httplib::Response &res, const json &j) { res.set_content(j.dump(), "application/json"); }
 
@@ -273,7 +262,8 @@ struct view_server::impl {
             const RADX_COLOR_BAR_t bar = img.color_bar();
             const RADX_COLOR_BAR_t used = bar.manual_enable != 0 ? bar : img.color_bar_adaptive();
             res.set_header("X-Radx-Range", number(used.low) + ":" + number(used.high));
-            res.set_content(encode_png(picture), "image/png");
+            // Speed over size: the page asks again on every change of setting.
+            res.set_content(encode_png(picture, 3), "image/png");
         });
     }
 
@@ -282,7 +272,7 @@ struct view_server::impl {
             if (f.thumbnail.empty()) {
                 configure(f, {});
                 f.img->temperatures();
-                f.thumbnail = encode_png(shrink_to_fit(f.img->render(), thumbnail_width, thumbnail_height));
+                f.thumbnail = encode_png(shrink_to_fit(f.img->render(), thumbnail_width, thumbnail_height), 3);
             }
             res.set_content(f.thumbnail, "image/png");
         });

@@ -16,6 +16,10 @@ using std::filesystem::path;
 // 8-bit RGB PNG.
 void write_png(const path &out, const rgb_image &image);
 
+// 8-bit RGB PNG bytes; compression_level 0..9, or below 0 for zlib's
+// default. Throws failure when libpng gives up.
+std::string encode_png(const rgb_image &picture, int compression_level = -1);
+
 // One sample a pixel, uncompressed strips: 32-bit IEEE float, signed or
 // unsigned 16-bit, as GIS and image tools expect them.
 void write_tiff(const path &out, const raster<float> &image);
