@@ -26,37 +26,35 @@ export WINEDEBUG := -all
 
 all: build
 
-deps:
-	@missing=""; for p in $(PACKAGES); do \
+# Installs the Debian packages of $(1) that are missing, when run as root;
+# otherwise says which are missing. wine32 needs the i386 architecture
+# before apt can see it.
+define install_missing
+	@missing=""; for p in $(1); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
 	done; \
+	$(2) \
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ]; then \
 	    echo "installing:$$missing"; \
 	    export DEBIAN_FRONTEND=noninteractive; \
+	    case " $$missing " in *" wine32 "*) \
+	      dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386;; \
+	    esac; \
 	    apt-get update -qq && apt-get install -y -qq --no-install-recommends $$missing; \
 	  else \
 	    echo "missing Debian packages:$$missing"; \
-	    echo "run 'make deps' as root, or: sudo apt-get install$$missing"; exit 1; \
+	    echo "run 'make $@' as root, or: sudo apt-get install$$missing"; exit 1; \
 	  fi; \
 	fi
+endef
 
-# wine32 needs the i386 architecture before apt can see it.
+
+deps:
+	$(call install_missing,$(PACKAGES))
+
 deps-windows:
-	@missing=""; for p in $(WIN_PACKAGES); do \
-	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
-	done; \
-	if [ -n "$$missing" ]; then \
-	  if [ "$$(id -u)" = 0 ]; then \
-	    echo "installing:$$missing"; \
-	    export DEBIAN_FRONTEND=noninteractive; \
-	    dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386; \
-	    apt-get update -qq && apt-get install -y -qq --no-install-recommends $$missing; \
-	  else \
-	    echo "missing Debian packages:$$missing"; \
-	    echo "run 'make deps-windows' as root"; exit 1; \
-	  fi; \
-	fi
+	$(call install_missing,$(WIN_PACKAGES))
 
 # One prefix for every Windows test, with the null graphics driver so that
 # test programs can own windows on a machine without a display.
@@ -92,19 +90,7 @@ build: deps
 # at the version of tests/browser/package-lock.json.
 BROWSER_PACKAGES := chromium nodejs
 browser-deps:
-	@missing=""; for p in $(BROWSER_PACKAGES); do \
-	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
-	done; \
-	command -v npm >/dev/null || missing="$$missing npm"; \
-	if [ -n "$$missing" ]; then \
-	  if [ "$$(id -u)" = 0 ]; then \
-	    echo "installing:$$missing"; \
-	    export DEBIAN_FRONTEND=noninteractive; \
-	    apt-get update -qq && apt-get install -y -qq --no-install-recommends $$missing; \
-	  else \
-	    echo "missing Debian packages:$$missing"; exit 1; \
-	  fi; \
-	fi
+	$(call install_missing,$(BROWSER_PACKAGES),command -v npm >/dev/null || missing="$$missing npm";)
 	@if [ ! -f tests/browser/node_modules/playwright-core/package.json ] || \
 	    [ tests/browser/package-lock.json -nt tests/browser/node_modules/.package-lock.json ]; then \
 	  cd tests/browser && npm ci --no-audit --no-fund; \
@@ -150,18 +136,7 @@ demo: build
 	@echo "samples in samples/; renderings (*.png), temperature maps (*.tiff), summaries (*.json) and the survey index (index.csv, index.geojson) in out/"
 
 deps-map:
-	@missing=""; for p in $(MAP_PACKAGES); do \
-	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
-	done; \
-	if [ -n "$$missing" ]; then \
-	  if [ "$$(id -u)" = 0 ]; then \
-	    echo "installing:$$missing"; \
-	    export DEBIAN_FRONTEND=noninteractive; \
-	    apt-get update -qq && apt-get install -y -qq --no-install-recommends $$missing; \
-	  else \
-	    echo "missing Debian packages:$$missing"; exit 1; \
-	  fi; \
-	fi
+	$(call install_missing,$(MAP_PACKAGES))
 
 # The README's picture of the demo's survey index.
 map: demo deps-map
