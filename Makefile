@@ -3,6 +3,11 @@
 SHELL := /bin/bash
 BUILD ?= build
 SAN_BUILD ?= build-sanitize
+TSAN_BUILD ?= build-tsan
+FUZZ_BUILD ?= build-fuzz
+# Seconds each fuzz target runs: `make fuzz` searches, `make test` only smokes.
+FUZZ_SECONDS ?= 1800
+FUZZ_SMOKE_SECONDS ?= 12
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 PACKAGES := cmake make g++ pkg-config libsimpleini-dev libjpeg62-turbo-dev libpng-dev \
@@ -10,12 +15,14 @@ PACKAGES := cmake make g++ pkg-config libsimpleini-dev libjpeg62-turbo-dev libpn
             libexiv2-dev exiv2 libimage-exiftool-perl python3 libcpp-httplib-dev
 # The Python package and its tests (Debian's /usr/bin/python3; pip and venv for the offline install test).
 PACKAGES += python3-numpy python3-distributed python3-setuptools python3-pip python3-venv
+# The fuzz targets: clang with libFuzzer and the sanitizer runtimes.
+FUZZ_PACKAGES := clang libclang-rt-dev
 # Only for drawing the survey map of the README (make map).
 MAP_PACKAGES := python3-matplotlib
 
 .PHONY: all deps build test test-plain test-sanitize demo clean deps-windows wine-prefix test-windows \
         test-windows-libs test-windows-quellor deps-map map \
-        browser-deps
+        browser-deps deps-fuzz fuzz fuzz-build test-fuzz test-tsan
 
 # Windows: the same sources through Debian's mingw-w64, run under Wine.
 WIN_BUILD ?= build-windows
@@ -96,7 +103,8 @@ browser-deps:
 	  cd tests/browser && npm ci --no-audit --no-fund; \
 	fi
 
-test-plain: build browser-deps
+# Node.js first: the build's configure step looks for it.
+test-plain: browser-deps build
 	RADX_BROWSER_REQUIRED=1 ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-sanitize: deps
@@ -106,8 +114,34 @@ test-sanitize: deps
 	  ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS)
 
 # The Windows suite after the Linux ones, so that a Linux failure shows first.
-test: test-plain test-sanitize
+test: test-plain test-sanitize test-tsan test-fuzz
 	$(MAKE) test-windows
+
+# Concurrent use under ThreadSanitizer: only what the concurrency tests need.
+test-tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRADX_TSAN=ON -DRADX_BUILD_BENCH=OFF
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target concurrency_test
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  ctest --test-dir $(TSAN_BUILD) -L concurrency --output-on-failure
+
+deps-fuzz:
+	$(call install_missing,$(FUZZ_PACKAGES))
+
+# The libFuzzer programs (clang, AddressSanitizer, UndefinedBehaviorSanitizer)
+# and their seeds, written by the sample writer.
+fuzz-build: deps deps-fuzz
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRADX_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target radx_fuzz
+	rm -rf $(FUZZ_BUILD)/seeds && $(FUZZ_BUILD)/bin/radx_fuzz_seeds $(FUZZ_BUILD)/seeds
+
+# Every target for FUZZ_SECONDS, $(JOBS) at a time; the corpora grow in
+# $(FUZZ_BUILD)/corpus, findings land in $(FUZZ_BUILD)/findings.
+fuzz: fuzz-build
+	tests/fuzz/run_fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS) $(JOBS)
+
+test-fuzz: fuzz-build
+	tests/fuzz/run_fuzzers $(FUZZ_BUILD) $(FUZZ_SMOKE_SECONDS) 1
 
 # The libraries for Windows (build-windows/lib: the four DLLs and
 # libv_list.ini) and the utility, both tested under Wine in one prefix.
@@ -143,4 +177,4 @@ map: demo deps-map
 	/usr/bin/python3 tools/index_map.py out/index.geojson docs/survey_index.png
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(WIN_BUILD) $(WIN32_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(WIN_BUILD) $(WIN32_BUILD)

@@ -14,8 +14,8 @@ namespace vexa {
 
 void log_silent(const char *, ...) {}
 
-log_fn log_trace = log_silent;
-log_fn log_message = log_silent;
+log_sink log_trace{log_silent};
+log_sink log_message{log_silent};
 
 std::string printer_line(const std::tm &local, const char *tag, uint64_t thread_id, const char *message) {
     char head[96];

@@ -5,6 +5,7 @@
 // them at the two printers or at a silent function.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -13,8 +14,33 @@ namespace vexa {
 
 using log_fn = void (*)(const char *format, ...);
 
-extern log_fn log_trace;     // "[%s][%d] start\n" / "end\n"
-extern log_fn log_message;   // details and errors
+// A callback that any thread may call while another one repoints it (the
+// verbose level is process-wide and may change during an operation): the
+// pointer is atomic; which printer a line already under way uses is not
+// otherwise ordered with the switch.
+class log_sink {
+public:
+    constexpr explicit log_sink(log_fn fn) : fn_(fn) {}
+    log_sink(const log_sink &) = delete;
+    log_sink &operator=(const log_sink &) = delete;
+
+    log_sink &operator=(log_fn fn) {
+        fn_.store(fn, std::memory_order_relaxed);
+        return *this;
+    }
+    operator log_fn() const { return fn_.load(std::memory_order_relaxed); }
+
+    template <typename... Args>
+    void operator()(const char *format, Args... args) const {
+        fn_.load(std::memory_order_relaxed)(format, args...);
+    }
+
+private:
+    std::atomic<log_fn> fn_;
+};
+
+extern log_sink log_trace;     // "[%s][%d] start\n" / "end\n"
+extern log_sink log_message;   // details and errors
 
 void log_silent(const char *format, ...);
 void print_debug(const char *format, ...) __attribute__((format(printf, 1, 2)));   // "[ID]"

@@ -178,8 +178,8 @@ TEST(Printers, VerboseLevelsPointTheCallbacks) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.level);
         vexa::apply_verbose_level(c.level);
-        EXPECT_EQ(vexa::log_trace, c.trace);
-        EXPECT_EQ(vexa::log_message, c.message);
+        EXPECT_EQ(static_cast<vexa::log_fn>(vexa::log_trace), c.trace);
+        EXPECT_EQ(static_cast<vexa::log_fn>(vexa::log_message), c.message);
     }
 }
 
