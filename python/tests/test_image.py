@@ -131,6 +131,9 @@ class AgainstTheCInterface(unittest.TestCase):
                 res = _lib.RESOLUTION()
                 self.assertEqual(lib.radx_get_rjpeg_resolution(h, ctypes.byref(res)), 0)
                 n = res.width * res.height
+                # What render() asks for by default: iron, brightness 50.
+                self.assertEqual(lib.radx_set_pseudo_color(h, 2), 0)
+                self.assertEqual(lib.radx_set_enhancement_params(h, ctypes.byref(_lib.ENHANCEMENT_PARAMS(50))), 0)
                 direct = {}
                 for fn, ctype, per in (("radx_measure_ex", ctypes.c_float, 1), ("radx_measure", ctypes.c_int16, 1),
                                        ("radx_get_original_raw", ctypes.c_uint16, 1),
@@ -145,6 +148,7 @@ class AgainstTheCInterface(unittest.TestCase):
                 self.assertEqual(img.temperatures(int16=True).tobytes(), direct["radx_measure"])
                 self.assertEqual(img.raw().tobytes(), direct["radx_get_original_raw"])
                 self.assertEqual(img.stretch().tobytes(), direct["radx_process_strech"])
+                self.assertEqual(img.render().tobytes(), direct["radx_process"])
 
     def test_api_version_and_palettes(self):
         self.assertEqual(radx.api_version(), (19, "d4c7dea"))
