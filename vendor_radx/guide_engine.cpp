@@ -176,25 +176,25 @@ int16_t count_to_tenths(uint16_t count, const record &r, const terms &t, const w
     return static_cast<int16_t>(trunc_i64(static_cast<double>(r.temp_offset) + kelvin10) - kelvin_tenths);
 }
 
-uint16_t tenths_to_count(int16_t temperature, const record &r, const terms &t, const words &w,
-                         const int16_t *curve) {
+int16_t inverse_target(int16_t temperature, const record &r, const words &w) {
     int16_t temp = low16(temperature - r.temp_offset);
     if (w.emiss < 100) {
         const double b4 = pow4(background_kelvin(w));
         const double o = static_cast<double>(temp + kelvin_tenths) / 10.0;
         temp = wrap_i16(10.0 * fourth_root(((pow4(o) - b4) * (w.emiss + 1) + 100.0 * b4) / 100.0) - kelvin_tenths);
     }
+    return low16(temp - r.curve_offset / 10);
+}
 
-    // Above the whole curve the last index stands.
-    const int16_t target = low16(temp - r.curve_offset / 10);
-    int32_t index = last_index;
+// Above the whole curve the last index stands.
+int32_t first_index_at_least(const int16_t *curve, int16_t target) {
     for (int32_t i = 0; i <= last_index; ++i) {
-        if (target <= curve[i]) {
-            index = i;
-            break;
-        }
+        if (target <= curve[i]) return i;
     }
+    return last_index;
+}
 
+uint16_t count_of_index(int32_t index, const record &r, const terms &t) {
     const int16_t h = wrap_i16(static_cast<float>(index) / t.humidity);
     const int16_t g = wrap_i16(static_cast<float>(h) * t.distance);
     const int32_t a = (static_cast<int32_t>(low16(g - t.i0 - r.index_offset)) * 100) / r.count_gain;
@@ -202,6 +202,37 @@ uint16_t tenths_to_count(int16_t temperature, const record &r, const terms &t, c
     if (count < 0) return 0;
     if (count > last_index) return static_cast<uint16_t>(last_index);
     return static_cast<uint16_t>(count);
+}
+
+uint16_t tenths_to_count(int16_t temperature, const record &r, const terms &t, const words &w,
+                         const int16_t *curve) {
+    return count_of_index(first_index_at_least(curve, inverse_target(temperature, r, w)), r, t);
+}
+
+curve_search::curve_search(const int16_t *curve) {
+    int16_t m = curve[0];
+    for (int32_t i = 0; i <= last_index; ++i) {
+        if (curve[i] > m) m = curve[i];
+        running_max_[i] = m;
+    }
+}
+
+int32_t curve_search::first_index_at_least(int16_t target) const {
+    if (running_max_[last_index] < target) return last_index;
+    int32_t lo = 0, hi = last_index;   // the answer lies in [lo, hi]
+    while (lo < hi) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        if (running_max_[mid] >= target)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
+uint16_t tenths_to_count(int16_t temperature, const record &r, const terms &t, const words &w,
+                         const curve_search &search) {
+    return count_of_index(search.first_index_at_least(inverse_target(temperature, r, w)), r, t);
 }
 
 }  // namespace radx::guide

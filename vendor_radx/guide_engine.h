@@ -78,8 +78,35 @@ terms frame_terms(const record &r, const int16_t *curve, const words &w);
 int16_t count_to_tenths(uint16_t count, const record &r, const terms &t, const words &w, const int16_t *curve);
 
 // Tenths of a degree to a count, 0..16383. The record's count_gain must
-// not be 0 (the caller refuses such a record).
+// not be 0 (the caller refuses such a record). It is the three steps below:
+// the curve value to look for, its index (a scan from the start), the count.
 uint16_t tenths_to_count(int16_t temperature, const record &r, const terms &t, const words &w,
                          const int16_t *curve);
+
+// Steps 1 and 2 of the inverse, then the value the index search looks for.
+int16_t inverse_target(int16_t temperature, const record &r, const words &w);
+
+// The first index whose curve entry is at least `target`; the last index
+// when there is none.
+int32_t first_index_at_least(const int16_t *curve, int16_t target);
+
+// Steps 5 to 7 of the inverse from the curve index.
+uint16_t count_of_index(int32_t index, const record &r, const terms &t);
+
+// first_index_at_least by bisection: the first entry at least `target` is
+// also the first whose running maximum is, and the running maximum never
+// falls, whatever order the curve's own entries are in.
+class curve_search {
+public:
+    explicit curve_search(const int16_t *curve);
+    int32_t first_index_at_least(int16_t target) const;
+
+private:
+    int16_t running_max_[last_index + 1];
+};
+
+// tenths_to_count with the index found by `search`: the same count.
+uint16_t tenths_to_count(int16_t temperature, const record &r, const terms &t, const words &w,
+                         const curve_search &search);
 
 }  // namespace radx::guide

@@ -195,7 +195,10 @@ int32_t ir_camera::render(void *out, int32_t size, bool strech) {
     }
     uint16_t low = 0, high = 0;
     const int32_t e =
-        ir_process_velto_generic::process(input, run, ad_lut.data(), lut_length, out, &low, &high);
+        reference_paths_
+            ? ir_process_velto_generic::process_reference(input, run, ad_lut.data(), lut_length, out, &low, &high)
+            : ir_process_velto_generic::process(input, run, ad_lut.data(), lut_length, out, &low, &high,
+                                                &render_cache_);
     if (e != 0) {
         VLOG(log::E, fn, strech ? "Run process_strech failed in case of inner error %d"
                                 : "Run process failed in case of inner error %d",

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fast_render.h"
 #include "isp_types.h"
 #include <radx/radx.h>
 #include "rjpeg_parser.h"
@@ -59,6 +60,19 @@ public:
     void get_measurement_params(RADX_MEASUREMENT_PARAMS_t &out) const;
 
     uint32_t pixels() const { return resolution.width * resolution.height; }
+
+    // Measures and renders through the plain per-pixel code (the node chain,
+    // the model per pixel, the table build as first written) instead of the
+    // per-count tables: the form tests and benchmarks hold the tables to.
+    // Takes effect from the next call, the discrete table from its next
+    // rebuild. Both give the same bytes, statuses and diagnostics.
+    void use_reference_paths(bool on) { reference_paths_ = on; }
+    bool reference_paths() const { return reference_paths_; }
+
+    // The counts of this image's frame (built on first use).
+    const isp::frame_counts &frame_counts() { return render_cache_.counts_of(input.raw, input.width, input.height); }
+    const uint16_t *raw_frame() const { return raw_counts.data(); }
+    const int16_t *curve() const { return curve_tenths.data(); }
     bool has_table() const { return lut_length > 0; }
 
     uint32_t init_error_count = 0;
@@ -87,6 +101,7 @@ protected:
     // Counts decoded from the little-endian blocks once, for the models.
     std::vector<uint16_t> raw_counts;
     std::vector<int16_t> curve_tenths;
+    bool reference_paths_ = false;
 
     // Refuses a null or too small output buffer with the logged message of
     // every output entry; 0 when the caller's buffer can take `minimum` bytes.
@@ -97,6 +112,8 @@ protected:
     void release_table();
 
 private:
+    isp::render_cache render_cache_;
+
     int32_t render(void *out, int32_t size, bool strech);
     void refresh_isotherm_pre();
     void refresh_colorbar_pre();

@@ -81,9 +81,40 @@ int32_t ir_camera_qv40r::discrete_lut_refresh() {
     return store_table(min, std::move(counts));
 }
 
+int32_t ir_camera_qv40r::refresh_count_table(const char *fn, const char *failure) {
+    qv40r::coefficients k;
+    const int32_t e = qv40r::frame_coefficients(header_.data(), curve_tenths.data(), k);
+    if (e != 0) {
+        VLOG(log::E, fn, failure, e);
+        return inner_status(e);
+    }
+    if (table_.valid && qv40r::same_coefficients(table_.key, k)) return 0;
+    table_.valid = false;
+    const isp::frame_counts &counts = frame_counts();
+    table_.celsius.resize(isp::count_values);
+    table_.tenths.resize(isp::count_values);
+    for (const uint16_t c : counts.present) {
+        const float t = qv40r::count_to_celsius(c, k, curve_tenths.data());
+        table_.celsius[c] = t;
+        table_.tenths[c] = qv40r::tenths_truncated(t);
+    }
+    table_.key = k;
+    table_.valid = true;
+    return 0;
+}
+
 int32_t ir_camera_qv40r::measure(int16_t *out, int32_t size) {
     constexpr const char *fn = "radx::ir_camera_qv40r::measure";
     if (const int32_t e = check_output(fn, out, size, measure_size); e != 0) return e;
+    if (!reference_paths_) {
+        if (const int32_t e = refresh_count_table(fn, "Run measure failed in case of inner error %d"); e != 0)
+            return e;
+        const uint16_t *raw = raw_counts.data();
+        const int16_t *table = table_.tenths.data();
+        const uint32_t n = pixels();
+        for (uint32_t i = 0; i < n; ++i) out[i] = table[raw[i]];
+        return 0;
+    }
     const int32_t e = qv40r::measure_frame_tenths(header_.data(), curve_tenths.data(), raw_counts.data(), pixels(), out);
     if (e != 0) {
         VLOG(log::E, fn, "Run measure failed in case of inner error %d", e);
@@ -95,6 +126,15 @@ int32_t ir_camera_qv40r::measure(int16_t *out, int32_t size) {
 int32_t ir_camera_qv40r::measure_ex(float *out, int32_t size) {
     constexpr const char *fn = "radx::ir_camera_qv40r::measure_ex";
     if (const int32_t e = check_output(fn, out, size, measure_ex_size); e != 0) return e;
+    if (!reference_paths_) {
+        if (const int32_t e = refresh_count_table(fn, "Run measure_ex failed in case of inner error %d"); e != 0)
+            return e;
+        const uint16_t *raw = raw_counts.data();
+        const float *table = table_.celsius.data();
+        const uint32_t n = pixels();
+        for (uint32_t i = 0; i < n; ++i) out[i] = table[raw[i]];
+        return 0;
+    }
     const int32_t e =
         qv40r::measure_frame_celsius(header_.data(), curve_tenths.data(), raw_counts.data(), pixels(), out);
     if (e != 0) {

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "ir_camera.h"
+#include "measure_qv40r.h"
 
 namespace radx {
 
@@ -22,7 +23,20 @@ public:
     const uint8_t *header_copy() const { return header_.data(); }
 
 private:
+    // Per-count results under one set of coefficients; entries only for
+    // the counts the frame holds.
+    struct count_table {
+        bool valid = false;
+        qv40r::coefficients key;
+        std::vector<float> celsius;
+        std::vector<int16_t> tenths;
+    };
+
+    // 0, or the status of the frame's coefficients (-7, -4).
+    int32_t refresh_count_table(const char *fn, const char *failure);
+
     std::array<uint8_t, class_d_header_bytes> header_{};
+    count_table table_;
 };
 
 }  // namespace radx

@@ -4,6 +4,7 @@
 #include "ir_camera_vql.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "guide_call.h"
@@ -102,16 +103,64 @@ int32_t ir_camera_vql::discrete_lut_refresh() {
         VLOG(log::E, fn, "malloc discrete lut array failed!");
         return RADX_ERROR_ALLOC;
     }
-    for (size_t i = 0; i < counts.size(); ++i) {
-        const int16_t t = static_cast<int16_t>(min + static_cast<int>(i));
-        counts[i] = guide::tenths_to_count(t, state.r, state.t, state.w, state.curve.data());
+    if (reference_paths_) {
+        for (size_t i = 0; i < counts.size(); ++i) {
+            const int16_t t = static_cast<int16_t>(min + static_cast<int>(i));
+            counts[i] = guide::tenths_to_count(t, state.r, state.t, state.w, state.curve.data());
+        }
+    } else {
+        const auto search = std::make_unique<guide::curve_search>(state.curve.data());
+        for (size_t i = 0; i < counts.size(); ++i) {
+            const int16_t t = static_cast<int16_t>(min + static_cast<int>(i));
+            counts[i] = guide::tenths_to_count(t, state.r, state.t, state.w, *search);
+        }
     }
     return store_table(min, std::move(counts));
+}
+
+int32_t ir_camera_vql::refresh_count_table(const char *fn, const char *failure, const void *out) {
+    // The checks and messages of ir_image_temp_measurement_guide.
+    const RADX_GUIDE_PARAMS_t params = words();
+    guide::call_state state;
+    const int32_t e = context_.raw == nullptr ? RADX_GUIDE_ERROR_NULL
+                                              : guide::begin_call(&context_, &params, out, false, state);
+    if (e != 0) {
+        VLOG(log::E, fn, failure, e);
+        return inner_status(e);
+    }
+    const guide::words &w = state.w;
+    const bool same = table_.valid && table_.key.distance == w.distance && table_.key.rel_hum == w.rel_hum &&
+                      table_.key.emiss == w.emiss && table_.key.reflected_temp == w.reflected_temp &&
+                      table_.key.atmospheric_temp == w.atmospheric_temp;
+    if (!same) {
+        table_.valid = false;
+        const isp::frame_counts &counts = frame_counts();
+        table_.tenths.resize(isp::count_values);
+        table_.celsius.resize(isp::count_values);
+        for (const uint16_t c : counts.present) {
+            const int16_t t = guide::count_to_tenths(c, state.r, state.t, w, state.curve.data());
+            table_.tenths[c] = t;
+            table_.celsius[c] = static_cast<float>(t) / 10.0f;
+        }
+        table_.key = w;
+        table_.valid = true;
+    }
+    guide::print_progress(&context_, "stopMeasure: success!!!\n ");
+    return 0;
 }
 
 int32_t ir_camera_vql::measure(int16_t *out, int32_t size) {
     constexpr const char *fn = "radx::ir_camera_vql::measure";
     if (const int32_t e = check_output(fn, out, size, measure_size); e != 0) return e;
+    if (!reference_paths_) {
+        if (const int32_t e = refresh_count_table(fn, "Run measure failed in case of inner error %d", out); e != 0)
+            return e;
+        const uint16_t *raw = raw_counts.data();
+        const int16_t *table = table_.tenths.data();
+        const uint32_t n = pixels();
+        for (uint32_t i = 0; i < n; ++i) out[i] = table[raw[i]];
+        return 0;
+    }
     const RADX_GUIDE_PARAMS_t params = words();
     const int32_t e = ir_image_temp_measurement_guide(&context_, &params, out);
     if (e != 0) {
@@ -124,6 +173,16 @@ int32_t ir_camera_vql::measure(int16_t *out, int32_t size) {
 int32_t ir_camera_vql::measure_ex(float *out, int32_t size) {
     constexpr const char *fn = "radx::ir_camera_vql::measure_ex";
     if (const int32_t e = check_output(fn, out, size, measure_ex_size); e != 0) return e;
+    if (!reference_paths_) {
+        if (const int32_t e = refresh_count_table(fn, "Run measure_ex failed in case of inner error %d", out);
+            e != 0)
+            return e;
+        const uint16_t *raw = raw_counts.data();
+        const float *table = table_.celsius.data();
+        const uint32_t n = pixels();
+        for (uint32_t i = 0; i < n; ++i) out[i] = table[raw[i]];
+        return 0;
+    }
     // Tenths first, then widened; a scratch frame keeps the caller's buffer
     // untouched when the engine refuses.
     std::vector<int16_t> tenths(pixels());

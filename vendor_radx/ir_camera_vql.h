@@ -26,6 +26,22 @@ public:
 private:
     RADX_GUIDE_PARAMS_t words() const;
 
+    // Per-count results under one set of measurement words (the record, the
+    // curve and the frame are fixed from initialisation on); entries only
+    // for the counts the frame holds.
+    struct count_table {
+        bool valid = false;
+        guide::words key;
+        std::vector<int16_t> tenths;
+        std::vector<float> celsius;
+    };
+
+    // The engine's frame call up to its first pixel, then the table: 0 or
+    // the camera status of the engine's refusal.
+    int32_t refresh_count_table(const char *fn, const char *failure, const void *out);
+
+    count_table table_;
+
     std::array<uint8_t, guide::param_line_bytes> line_{};
     RADX_GUIDE_CONTEXT_t context_{};
 };

@@ -3,6 +3,7 @@
 // conversion first; with plausible headers these never clamp.
 #include "measure_qv40r.h"
 
+#include <bit>
 #include <cmath>
 
 #include "byte_order.h"
@@ -162,19 +163,32 @@ int32_t rfind_counts(const uint8_t *header, const int16_t *curve, const std::vec
     return 0;
 }
 
+int32_t frame_coefficients(const uint8_t *header, const int16_t *curve, coefficients &k) {
+    const bool valid = header[field::metering_flags] != 0 && header[field::metering_flags + 1] != 0 &&
+                       header[field::metering_flags + 2] != 0 && header[field::metering_count] < 128;
+    VLOG(log::V, "radx::ir_measure_qv40r::image_measurement_wrapper", "%s",
+         valid ? "METERING RESULT [VALID]" : "METERING RESULT [INVALID]");
+    const int32_t status = prepare(header, curve, k);
+    if (status != 0) return status;
+    if (k.c0 == 0) return -4;
+    return 0;
+}
+
+bool same_coefficients(const coefficients &a, const coefficients &b) {
+    const auto f = [](float x) { return std::bit_cast<uint32_t>(x); };
+    return f(a.o0) == f(b.o0) && f(a.o1) == f(b.o1) && f(a.o2) == f(b.o2) && f(a.o3) == f(b.o3) &&
+           f(a.o4) == f(b.o4) && a.c0 == b.c0 && a.count_offset == b.count_offset &&
+           f(a.reflected4) == f(b.reflected4) && a.emiss == b.emiss && a.kj == b.kj && a.db == b.db;
+}
+
 namespace {
 
 template <typename Store>
 int32_t measure_frame(const uint8_t *header, const int16_t *curve, const uint16_t *raw, uint32_t pixels,
                       Store store) {
-    const bool valid = header[field::metering_flags] != 0 && header[field::metering_flags + 1] != 0 &&
-                       header[field::metering_flags + 2] != 0 && header[field::metering_count] < 128;
-    VLOG(log::V, "radx::ir_measure_qv40r::image_measurement_wrapper", "%s",
-         valid ? "METERING RESULT [VALID]" : "METERING RESULT [INVALID]");
     coefficients k;
-    const int32_t status = prepare(header, curve, k);
+    const int32_t status = frame_coefficients(header, curve, k);
     if (status != 0) return status;
-    if (k.c0 == 0) return -4;
     for (uint32_t i = 0; i < pixels; ++i) store(i, count_to_celsius(raw[i], k, curve));
     return 0;
 }

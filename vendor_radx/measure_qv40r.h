@@ -70,6 +70,15 @@ int32_t point_tenths(const uint8_t *header, const int16_t *curve, uint16_t count
 int32_t rfind_counts(const uint8_t *header, const int16_t *curve, const std::vector<int16_t> &tenths,
                      std::vector<uint16_t> &counts);
 
+// What a frame measurement does before its first pixel: the validity log,
+// the coefficients and the shutter count. 0, -7 (header temperature), -4
+// (shutter count 0).
+int32_t frame_coefficients(const uint8_t *header, const int16_t *curve, coefficients &k);
+
+// The same coefficients, bit for bit (a per-count table built under one
+// stays right under the other).
+bool same_coefficients(const coefficients &a, const coefficients &b);
+
 // A whole frame: 0, -7 (header temperature), -4 (shutter count 0).
 int32_t measure_frame_tenths(const uint8_t *header, const int16_t *curve, const uint16_t *raw,
                              uint32_t pixels, int16_t *out);

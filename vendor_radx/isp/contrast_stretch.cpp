@@ -51,6 +51,10 @@ range automatic_range(const double *values, size_t count) {
     histogram bins;
     double minimum = 0.0, maximum = 0.0;
     build_histogram(values, count, bins, minimum, maximum);
+    return range_of_histogram(bins, minimum, maximum);
+}
+
+range range_of_histogram(const histogram &bins, double minimum, double maximum) {
     const auto n = norm(bins);
     range r{first_bin_reaching(n, clip_low_sum) / 4.0, first_bin_reaching(n, clip_high_sum) / 4.0};
 

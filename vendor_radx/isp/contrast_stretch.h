@@ -28,6 +28,9 @@ std::array<double, histogram_bins> norm(const histogram &bins);
 // image and kept inside the image's extremes.
 range automatic_range(const double *values, size_t count);
 
+// The same from a histogram and the extremes that build_histogram gives.
+range range_of_histogram(const histogram &bins, double minimum, double maximum);
+
 // Snaps `r` to whole entries of the table (counts, non-decreasing); keeps it
 // unchanged when there is no table or the range does not fit it.
 range find_final_thresh(range r, uint8_t bit_depth, const uint16_t *ad_lut, uint32_t lut_length);

@@ -7,6 +7,7 @@
 #include "byte_order.h"
 #include "isp_log.h"
 #include "isp_math.h"
+#include "isp_pixel.h"
 #include "contrast_stretch.h"
 #include "palettes.h"
 
@@ -53,7 +54,7 @@ public:
         if (!is_gray(in)) return wrong_input(name());
         const double *v = in->plane(0);
         const double low = s.setting.isotherm_low, high = s.setting.isotherm_high;
-        for (size_t i = 0; i < in->pixels(); ++i) s.isotherm_map[i] = (low <= v[i] && v[i] <= high) ? 1 : 0;
+        for (size_t i = 0; i < in->pixels(); ++i) s.isotherm_map[i] = isotherm_inside(v[i], low, high);
         return 0;
     }
 };
@@ -75,11 +76,7 @@ public:
         }
         const double *v = in->plane(0);
         double *dst = out->plane(0);
-        if (r.high <= r.low) {
-            std::memcpy(dst, v, in->pixels() * sizeof(double));
-        } else {
-            for (size_t i = 0; i < in->pixels(); ++i) dst[i] = stretch(v[i], r.low, r.high);
-        }
+        for (size_t i = 0; i < in->pixels(); ++i) dst[i] = stretch_or_pass(v[i], r.low, r.high);
         set.colorbar_low = r.low;
         set.colorbar_high = r.high;
         return 0;
@@ -96,29 +93,14 @@ public:
     int32_t run(const imgf *in, imgf *out, run_state &s) override {
         if (!is_gray(in)) return wrong_input(name());
         const isp_setting &set = s.setting;
-        const bool gray_palette = set.palette == 0 || set.palette == 9;
-        const ycbcr_palette &pal = palette_ycbcr(set.palette);
-        // A colored palette shows the band in color on gray; a gray palette
-        // shows it in the colors of palette 2.
-        const ycbcr_palette &iso = palette_ycbcr(gray_palette ? 2 : 0);
+        const cm_yuv_setup setup = make_cm_yuv_setup(set.palette, set.isotherm_enable, set.brightness_gain);
         const double *v = in->plane(0);
         double *y = out->plane(0), *cb = out->plane(1), *cr = out->plane(2);
         for (size_t i = 0; i < in->pixels(); ++i) {
-            if (v[i] < 0.0) {
-                y[i] = y_black;
-                cb[i] = chroma_zero;
-                cr[i] = chroma_zero;
-                continue;
-            }
-            bool use_iso = false;
-            if (set.isotherm_enable) {
-                const bool inside = s.isotherm_map[i] != 0;
-                use_iso = gray_palette ? inside : !inside;
-            }
-            const ycbcr_palette &p = use_iso ? iso : pal;
-            y[i] = apply_gain(palette_at(p.y, v[i]), set.brightness_gain);
-            cb[i] = palette_at(p.cb, v[i]);
-            cr[i] = palette_at(p.cr, v[i]);
+            const ycc_value c = cm_yuv_pixel(v[i], s.isotherm_map[i] != 0, setup);
+            y[i] = c.y;
+            cb[i] = c.cb;
+            cr[i] = c.cr;
         }
         return 0;
     }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include "fast_render.h"
 #include "isp_log.h"
 #include "isp_math.h"
 
@@ -58,11 +59,25 @@ void isp_setting_colorbar(const image_processing &settings, isp_setting &setting
     ISP_LOG(log::V, "isp_setting_colorbar", "colorbar threshold high_y16 : %u", unsigned{settings.colorbar_high_ad});
 }
 
-int32_t ir_isp_run(node_chain &chain, run_state &state) {
+void log_chain(const node_chain &chain) {
     const char *fn = "ir_isp_run";
     ISP_LOG(log::V, fn, "%16s%16s%16s", "node", "enabled", "method");
     for (const auto &node : chain)
         ISP_LOG(log::V, fn, "%16s%16d%16d", node->name(), node->enabled() ? 1 : 0, node->method());
+}
+
+int32_t build_chain(bool stretch_only, node_chain &chain) {
+    for (const node_plan &plan : chain_plan) {
+        auto node = make_node(plan.type, stretch_only ? plan.on_stretch : plan.on_normal);
+        if (!node) return status_failed;
+        chain.push_back(std::move(node));
+    }
+    return 0;
+}
+
+int32_t ir_isp_run(node_chain &chain, run_state &state) {
+    const char *fn = "ir_isp_run";
+    log_chain(chain);
 
     image_ptr current;
     for (const auto &node : chain) {
@@ -92,11 +107,7 @@ int32_t mx4420_isp_run(const isp_input &input, isp_setting &setting, const uint1
     const bool stretch_only = setting.pipe_type == pipe_stretch;
 
     node_chain chain;
-    for (const node_plan &plan : chain_plan) {
-        auto node = make_node(plan.type, stretch_only ? plan.on_stretch : plan.on_normal);
-        if (!node) return status_failed;
-        chain.push_back(std::move(node));
-    }
+    if (build_chain(stretch_only, chain) != 0) return status_failed;
 
     // The map is held under the same bound as a working image.
     const size_t pixels = size_t{setting.width} * setting.height;
@@ -112,10 +123,14 @@ int32_t mx4420_isp_run(const isp_input &input, isp_setting &setting, const uint1
 
 }  // namespace isp
 
-int32_t ir_process_velto_generic::process(const isp_input &input, const image_processing &settings,
-                                          const uint16_t *ad_lut, uint32_t lut_length, void *out,
-                                          uint16_t *low_count, uint16_t *high_count) {
-    using namespace isp;
+namespace isp {
+namespace {
+
+// The entry's checks, the setting record and the reported range, around
+// either run.
+int32_t process_with(const isp_input &input, const image_processing &settings, const uint16_t *ad_lut,
+                     uint32_t lut_length, void *out, uint16_t *low_count, uint16_t *high_count,
+                     render_cache *cache) {
     const char *fn = "radx::ir_process_velto_generic::process";
     ISP_LOG(log::V, fn, "image_processing.format_input = %d", settings.format_input);
     ISP_LOG(log::V, fn, "image_processing.format_output = %d", settings.format_output);
@@ -168,7 +183,12 @@ int32_t ir_process_velto_generic::process(const isp_input &input, const image_pr
         isp_setting_isotherm(settings, *setting);
         isp_setting_colorbar(settings, *setting);
 
-        const int32_t status = mx4420_isp_run(input, *setting, ad_lut, lut_length, out);
+        int32_t status = 0;
+        if (cache != nullptr) {
+            status = mx4420_isp_run_fast(input, *setting, ad_lut, lut_length, out, *cache);
+        } else {
+            status = mx4420_isp_run(input, *setting, ad_lut, lut_length, out);
+        }
         if (status != 0) return status;
 
         const double scale = domain_scale(input.bit_depth);
@@ -179,6 +199,25 @@ int32_t ir_process_velto_generic::process(const isp_input &input, const image_pr
         ISP_LOG(log::E, fn, "malloc failed error");
         return status_failed;
     }
+}
+
+}  // namespace
+}  // namespace isp
+
+int32_t ir_process_velto_generic::process(const isp_input &input, const image_processing &settings,
+                                          const uint16_t *ad_lut, uint32_t lut_length, void *out,
+                                          uint16_t *low_count, uint16_t *high_count, isp::render_cache *cache) {
+    if (cache != nullptr)
+        return isp::process_with(input, settings, ad_lut, lut_length, out, low_count, high_count, cache);
+    // A caller without a cache of its own gets one for this run.
+    isp::render_cache once;
+    return isp::process_with(input, settings, ad_lut, lut_length, out, low_count, high_count, &once);
+}
+
+int32_t ir_process_velto_generic::process_reference(const isp_input &input, const image_processing &settings,
+                                                    const uint16_t *ad_lut, uint32_t lut_length, void *out,
+                                                    uint16_t *low_count, uint16_t *high_count) {
+    return isp::process_with(input, settings, ad_lut, lut_length, out, low_count, high_count, nullptr);
 }
 
 }  // namespace radx

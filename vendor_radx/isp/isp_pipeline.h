@@ -24,6 +24,10 @@ void isp_setting_colorbar(const image_processing &settings, isp_setting &setting
 int32_t mx4420_isp_run(const isp_input &input, isp_setting &setting, const uint16_t *ad_lut, uint32_t lut_length,
                        void *out);
 
+// The node chain of a run, and its diagnostic table of nodes.
+int32_t build_chain(bool stretch_only, node_chain &chain);
+void log_chain(const node_chain &chain);
+
 // Runs `chain` in order; a node whose image cannot be made fails the run
 // before the caller's buffer is touched.
 int32_t ir_isp_run(node_chain &chain, run_state &state);

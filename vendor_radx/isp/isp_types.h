@@ -40,16 +40,27 @@ struct image_processing {
     uint16_t auto_low_ad = 0;
 };
 
+namespace isp {
+class render_cache;
+}
+
 class ir_process_velto_generic {
 public:
     // Renders `input` with `settings` into `out` (RGB bytes for
     // format_output 3, floats for 4; the caller has checked its size).
     // `ad_lut` is the camera's discrete table (counts, non-decreasing) used
     // to snap an automatic range. Reports the range used, in sensor counts.
-    // Returns 0, or a negative pipeline status.
+    // Returns 0, or a negative pipeline status. `cache` keeps the frame's
+    // histogram and the per-count tables between runs over one frame.
     static int32_t process(const isp_input &input, const image_processing &settings,
                            const uint16_t *ad_lut, uint32_t lut_length, void *out,
-                           uint16_t *low_count, uint16_t *high_count);
+                           uint16_t *low_count, uint16_t *high_count, isp::render_cache *cache = nullptr);
+
+    // The same through the node chain and its working images, node by
+    // node: the plain form the per-count tables are held to.
+    static int32_t process_reference(const isp_input &input, const image_processing &settings,
+                                     const uint16_t *ad_lut, uint32_t lut_length, void *out,
+                                     uint16_t *low_count, uint16_t *high_count);
 };
 
 }  // namespace radx
