@@ -5,6 +5,7 @@
 #include "ir_camera.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -13,7 +14,6 @@
 
 namespace radx {
 
-using radx::bytes::le_i16;
 using radx::bytes::le_u16;
 
 namespace {
@@ -40,6 +40,18 @@ bool storable_pair(const char *fn, float high, float low) {
     return true;
 }
 
+// Little-endian 16-bit values into host order; on a little-endian host the
+// bytes already are the values.
+template <typename T>
+void decode_le(const uint8_t *bytes, size_t count, T *out) {
+    static_assert(sizeof(T) == 2);
+    if constexpr (std::endian::native == std::endian::little) {
+        if (count > 0) std::memcpy(out, bytes, count * 2);
+    } else {
+        for (size_t i = 0; i < count; ++i) out[i] = static_cast<T>(le_u16(bytes + 2 * i));
+    }
+}
+
 }  // namespace
 
 ir_camera::ir_camera(ir_rjpeg_info &&parsed) : info(std::move(parsed)) {
@@ -58,10 +70,10 @@ ir_camera::ir_camera(ir_rjpeg_info &&parsed) : info(std::move(parsed)) {
     input.curve = info.curve.bytes();
 
     raw_counts.resize(info.raw.size / 2);
-    for (size_t i = 0; i < raw_counts.size(); ++i) raw_counts[i] = le_u16(info.raw.bytes() + 2 * i);
+    decode_le(info.raw.bytes(), raw_counts.size(), raw_counts.data());
     if (info.curve.size >= curve_bytes) {
         curve_tenths.resize(curve_entries);
-        for (size_t i = 0; i < curve_entries; ++i) curve_tenths[i] = le_i16(info.curve.bytes() + 2 * i);
+        decode_le(info.curve.bytes(), curve_entries, curve_tenths.data());
     }
 }
 
