@@ -20,6 +20,13 @@
 namespace radx {
 namespace {
 
+// The sanitizer build renders every third setting of a frame.
+#ifdef RADX_REFERENCE_SPARSE
+constexpr size_t setting_step = 3;
+#else
+constexpr size_t setting_step = 1;
+#endif
+
 struct frame {
     std::string name;
     uint8_t depth;
@@ -220,7 +227,9 @@ TEST(FastRender, OneCacheOverEverySettingAndTable) {
         isp::render_cache cache;
         size_t k = 0;
         for (const auto &table : tables(f.depth)) {
-            for (const image_processing &s : settings_for(f)) {
+            const auto list = settings_for(f);
+            for (size_t i = 0; i < list.size(); i += setting_step) {
+                const image_processing &s = list[i];
                 SCOPED_TRACE(f.name + ", table of " + std::to_string(table.size()) + ", " + describe(s));
                 const bool verbose = ++k % 29 == 0;
                 expect_same(run(f, s, table, &cache, verbose), run(f, s, table, nullptr, verbose));

@@ -30,11 +30,14 @@ namespace {
 
 using samples::bytes;
 
-// The sanitizer build walks every other setting combination.
+// The sanitizer build walks a part of the setting combinations and of the
+// curve search's targets.
 #ifdef RADX_REFERENCE_SPARSE
 constexpr size_t combo_step = 3;
+constexpr int32_t target_step = 7;
 #else
 constexpr size_t combo_step = 1;
+constexpr int32_t target_step = 1;
 #endif
 
 std::unique_ptr<ir_camera> open_camera(const bytes &file, bool reference) {
@@ -376,7 +379,7 @@ TEST(FastPaths, CurveSearchFindsTheScansIndex) {
     for (size_t k = 0; k < curves.size(); ++k) {
         const auto search = std::make_unique<guide::curve_search>(curves[k].data());
         size_t wrong = 0;
-        for (int32_t t = -32768; t <= 32767; ++t) {
+        for (int32_t t = -32768; t <= 32767; t += t < -32760 || t > 32760 ? 1 : target_step) {
             const int16_t target = static_cast<int16_t>(t);
             if (search->first_index_at_least(target) != guide::first_index_at_least(curves[k].data(), target))
                 ++wrong;
