@@ -230,9 +230,49 @@ int32_t curve_search::first_index_at_least(int16_t target) const {
     return lo;
 }
 
+int32_t curve_search::first_index_at_least(int16_t target, int32_t near) const {
+    if (running_max_[last_index] < target) return last_index;
+    if (near < 0) near = 0;
+    if (near > last_index) near = last_index;
+    // Widen a bracket (lo, hi] around the answer in doubling steps, then
+    // bisect it: running_max_[lo] < target <= running_max_[hi], with lo = -1
+    // standing for "before the first entry".
+    int32_t lo, hi;
+    if (running_max_[near] >= target) {
+        hi = near;
+        int32_t step = 1;
+        lo = hi - step;
+        while (lo >= 0 && running_max_[lo] >= target) {
+            hi = lo;
+            step *= 2;
+            lo = hi - step;
+        }
+        if (lo < 0) lo = -1;
+    } else {
+        lo = near;
+        int32_t step = 1;
+        hi = lo + step;
+        while (hi < last_index && running_max_[hi] < target) {
+            lo = hi;
+            step *= 2;
+            hi = lo + step;
+        }
+        if (hi > last_index) hi = last_index;
+    }
+    while (hi - lo > 1) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        if (running_max_[mid] >= target)
+            hi = mid;
+        else
+            lo = mid;
+    }
+    return hi;
+}
+
 uint16_t tenths_to_count(int16_t temperature, const record &r, const terms &t, const words &w,
-                         const curve_search &search) {
-    return count_of_index(search.first_index_at_least(inverse_target(temperature, r, w)), r, t);
+                         const curve_search &search, int32_t &near) {
+    near = search.first_index_at_least(inverse_target(temperature, r, w), near);
+    return count_of_index(near, r, t);
 }
 
 }  // namespace radx::guide

@@ -100,13 +100,17 @@ class curve_search {
 public:
     explicit curve_search(const int16_t *curve);
     int32_t first_index_at_least(int16_t target) const;
+    // The same, searched outward from `near` (any index; the previous
+    // answer when the targets ascend makes the search short).
+    int32_t first_index_at_least(int16_t target, int32_t near) const;
 
 private:
     int16_t running_max_[last_index + 1];
 };
 
-// tenths_to_count with the index found by `search`: the same count.
+// tenths_to_count with the index found by `search` from `near` (updated to
+// the index found): the same count.
 uint16_t tenths_to_count(int16_t temperature, const record &r, const terms &t, const words &w,
-                         const curve_search &search);
+                         const curve_search &search, int32_t &near);
 
 }  // namespace radx::guide

@@ -110,9 +110,10 @@ int32_t ir_camera_vql::discrete_lut_refresh() {
         }
     } else {
         const auto search = std::make_unique<guide::curve_search>(state.curve.data());
+        int32_t near = 0;
         for (size_t i = 0; i < counts.size(); ++i) {
             const int16_t t = static_cast<int16_t>(min + static_cast<int>(i));
-            counts[i] = guide::tenths_to_count(t, state.r, state.t, state.w, *search);
+            counts[i] = guide::tenths_to_count(t, state.r, state.t, state.w, *search, near);
         }
     }
     return store_table(min, std::move(counts));

@@ -361,8 +361,8 @@ TEST(FastPaths, RefusedBuffersAreLeftAlone) {
 // ---- The class-G table inverse ------------------------------------------
 
 // The bisection over the curve's running maximum finds the index the scan
-// finds, for every 16-bit target, on rising, flat, falling and saw-tooth
-// curves alike.
+// finds, for every 16-bit target and from any starting index, on rising,
+// flat, falling and saw-tooth curves alike.
 TEST(FastPaths, CurveSearchFindsTheScansIndex) {
     std::vector<std::vector<int16_t>> curves;
     curves.push_back(samples::native_curve());
@@ -381,8 +381,12 @@ TEST(FastPaths, CurveSearchFindsTheScansIndex) {
         size_t wrong = 0;
         for (int32_t t = -32768; t <= 32767; t += t < -32760 || t > 32760 ? 1 : target_step) {
             const int16_t target = static_cast<int16_t>(t);
-            if (search->first_index_at_least(target) != guide::first_index_at_least(curves[k].data(), target))
-                ++wrong;
+            const int32_t want = guide::first_index_at_least(curves[k].data(), target);
+            if (search->first_index_at_least(target) != want) ++wrong;
+            // From any starting index: below, at and above the answer, and
+            // the ends.
+            for (const int32_t near : {0, 16383, want, want - 1, want + 1, want - 37, want + 1000, (t * 7) & 16383})
+                if (search->first_index_at_least(target, near) != want) ++wrong;
         }
         EXPECT_EQ(wrong, 0u) << "curve " << k;
     }
