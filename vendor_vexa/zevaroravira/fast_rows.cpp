@@ -3,6 +3,7 @@
 // of the inner image, and only the two-pixel frame around it goes through
 // the per-pixel arithmetic. Every result is an integer that does not depend
 // on the order of the sums, so the bytes are those of the per-pixel forms.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -11,6 +12,10 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define ZV_HAVE_AVX2_PATH 1
 #endif
 
 #include "enhance_stages.h"
@@ -116,6 +121,73 @@ int64_t inner_rows(const uint16_t *row, int64_t w, int64_t x0, int64_t x1, uint1
 int64_t inner_rows(const uint16_t *, int64_t, int64_t x0, int64_t, uint16_t *) { return x0; }
 #endif
 
+#if defined(ZV_HAVE_AVX2_PATH)
+// Sixteen pixels at a time where the processor has AVX2: the weight is a
+// byte lookup of the difference held to 15 (every weight is 0 from a
+// difference of 12 on, and the skipped ones weigh nothing either). The
+// lookup tables are the per-pixel weights, row by row of the window.
+struct weight_bytes {
+    alignas(16) uint8_t at[25][16];
+};
+constexpr weight_bytes window_weights = [] {
+    weight_bytes b{};
+    for (int32_t dy = -2; dy <= 2; ++dy)
+        for (int32_t dx = -2; dx <= 2; ++dx)
+            for (int32_t d = 0; d < 16; ++d)
+                b.at[(dy + 2) * 5 + (dx + 2)][d] = static_cast<uint8_t>(snr_weight(dy, dx, d));
+    return b;
+}();
+static_assert([] {
+    for (int32_t dy = -2; dy <= 2; ++dy)
+        for (int32_t dx = -2; dx <= 2; ++dx)
+            if (snr_weight(dy, dx, 15) != 0 || snr_weight(dy, dx, 12) != 0) return false;
+    return true;
+}(), "a difference held to 15 must weigh what a skipped one does");
+
+__attribute__((target("avx2"))) int64_t inner_rows_avx2(const uint16_t *row, int64_t w, int64_t x0, int64_t x1,
+                                                        uint16_t *out) {
+    __m256i tables[25];
+    for (int k = 0; k < 25; ++k)
+        tables[k] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(window_weights.at[k])));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i fifteen = _mm256_set1_epi16(15);
+    const __m256i high_bytes = _mm256_set1_epi16(static_cast<int16_t>(0x8000));  // looked up as 0
+    int64_t x = x0;
+    for (; x + 16 <= x1; x += 16) {
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(row + x));
+        __m256i sum = zero, total = _mm256_set1_epi16(static_cast<int16_t>(snr_weight(0, 0, 0)));
+        for (int32_t dy = -2; dy <= 2; ++dy) {
+            const uint16_t *other = row + dy * w + x;
+            for (int32_t dx = -2; dx <= 2; ++dx) {
+                if (dy == 0 && dx == 0) continue;
+                const __m256i n = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(other + dx));
+                const __m256i diff = _mm256_sub_epi16(c, n);
+                const __m256i d = _mm256_or_si256(_mm256_min_epi16(_mm256_abs_epi16(diff), fifteen), high_bytes);
+                const __m256i weight = _mm256_shuffle_epi8(tables[(dy + 2) * 5 + (dx + 2)], d);
+                sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(diff, weight));
+                total = _mm256_add_epi16(total, weight);
+            }
+        }
+        const __m256 s_lo = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm256_castsi256_si128(sum)));
+        const __m256 s_hi = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm256_extracti128_si256(sum, 1)));
+        const __m256 t_lo = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm256_castsi256_si128(total)));
+        const __m256 t_hi = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm256_extracti128_si256(total, 1)));
+        const __m256i q_lo = _mm256_cvttps_epi32(_mm256_div_ps(s_lo, t_lo));
+        const __m256i q_hi = _mm256_cvttps_epi32(_mm256_div_ps(s_hi, t_hi));
+        // packs works per 128-bit half: put the halves back in order.
+        const __m256i q = _mm256_permute4x64_epi64(_mm256_packs_epi32(q_lo, q_hi), 0xD8);
+        const __m256i v = _mm256_max_epi16(_mm256_sub_epi16(c, q), zero);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + x), v);
+    }
+    return x;
+}
+
+bool has_avx2() {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+#endif
+
 // The per-pixel form, for the frame around the inner image.
 uint16_t snr_pixel(const uint16_t *src, int64_t w, int64_t h, int64_t y, int64_t x) {
     const int32_t c = src[y * w + x];
@@ -172,9 +244,60 @@ void detail_row(const uint16_t *src, int64_t w, int64_t h, int64_t y, int16_t *d
     detail[w - 1] = static_cast<int16_t>(int32_t{row[w - 1]} - int32_t{blur_pixel(src, w, h, y, w - 1)});
 }
 
+#if defined(ZV_HAVE_AVX2_PATH)
+// Eight pixels of an inner row (x0 >= 1, x1 <= w - 1, a row above and one
+// below) at a time: the blur as its exact integer sum, the detail as the
+// int16 the per-pixel form keeps, the gain from its table (magnitudes
+// past `last` read entry `last`), and dde_output's float steps one by one,
+// unfused. Returns where the steps stopped.
+__attribute__((target("avx2"))) int64_t enhance_inner_avx2(const uint16_t *row, int64_t w, int64_t x0, int64_t x1,
+                                                           const int32_t *lut, const float *gains, int32_t last,
+                                                           uint16_t *out) {
+#define load(p) _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)))
+    const uint16_t *up = row - w, *down = row + w;
+    const __m256i k13 = _mm256_set1_epi32(13), k36 = _mm256_set1_epi32(36), k60 = _mm256_set1_epi32(60);
+    const __m256i top_index = _mm256_set1_epi32(static_cast<int32_t>(y14_max));
+    const __m256i last_gain = _mm256_set1_epi32(last);
+    const __m256 top_value = _mm256_set1_ps(static_cast<float>(y14_max));
+    const __m256 zero_f = _mm256_setzero_ps();
+    int64_t x = x0;
+    for (; x + 8 <= x1; x += 8) {
+        const __m256i c = load(row + x);
+        const __m256i corners = _mm256_add_epi32(_mm256_add_epi32(load(up + x - 1), load(up + x + 1)),
+                                                  _mm256_add_epi32(load(down + x - 1), load(down + x + 1)));
+        const __m256i sides = _mm256_add_epi32(_mm256_add_epi32(load(up + x), load(down + x)),
+                                               _mm256_add_epi32(load(row + x - 1), load(row + x + 1)));
+        const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(corners, k13), _mm256_mullo_epi32(sides, k36)),
+                                             _mm256_mullo_epi32(c, k60));
+        const __m256i blur = _mm256_srli_epi32(sum, 8);
+        const __m256i d = _mm256_srai_epi32(_mm256_slli_epi32(_mm256_sub_epi32(c, blur), 16), 16);
+        const __m256i gain_index = _mm256_min_epi32(_mm256_abs_epi32(d), last_gain);
+        const __m256 gain = _mm256_i32gather_ps(gains, gain_index, 4);
+        const __m256i mapped = _mm256_i32gather_epi32(lut, _mm256_min_epi32(c, top_index), 4);
+        const __m256 v = _mm256_add_ps(_mm256_cvtepi32_ps(mapped), _mm256_mul_ps(_mm256_cvtepi32_ps(d), gain));
+        const __m256 below_top = _mm256_cmp_ps(v, top_value, _CMP_LT_OQ);  // false for NaN too
+        const __m256 negative = _mm256_cmp_ps(v, zero_f, _CMP_LT_OQ);
+        __m256i r = _mm256_blendv_epi8(top_index, _mm256_cvttps_epi32(v), _mm256_castps_si256(below_top));
+        r = _mm256_andnot_si256(_mm256_castps_si256(negative), r);
+        const __m128i packed = _mm_packus_epi32(_mm256_castsi256_si128(r), _mm256_extracti128_si256(r, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x), packed);
+    }
+#undef load
+    return x;
+}
+#endif
+
 }  // namespace
 
 int32_t y14_image_spatial_noise_reduction_rows(const uint16_t *src, image_res res, uint16_t *dst) {
+#if defined(ZV_HAVE_AVX2_PATH)
+    return y14_image_spatial_noise_reduction_rows_as(src, res, dst, has_avx2() ? row_width::avx2 : row_width::sse2);
+#else
+    return y14_image_spatial_noise_reduction_rows_as(src, res, dst, row_width::sse2);
+#endif
+}
+
+int32_t y14_image_spatial_noise_reduction_rows_as(const uint16_t *src, image_res res, uint16_t *dst, row_width width) {
     if (src == nullptr || dst == nullptr) {
         ZV_ERROR_IN("y14_image_spatial_noise_reduction", "data is NULL\n");
         return IRPROC_ERROR_PARAM;
@@ -192,7 +315,11 @@ int32_t y14_image_spatial_noise_reduction_rows(const uint16_t *src, image_res re
         const uint16_t *c = src + y * w;
         uint16_t *out = dst + y * w;
         const int64_t x0 = 2, x1 = w - 2;
-        const int64_t done = inner_rows(c, w, x0, x1, out);
+        int64_t done = x0;
+#if defined(ZV_HAVE_AVX2_PATH)
+        if (width == row_width::avx2 && has_avx2()) done = inner_rows_avx2(c, w, done, x1, out);
+#endif
+        if (width != row_width::pixels) done = inner_rows(c, w, done, x1, out);
         for (int64_t x = 0; x < x0; ++x) out[x] = snr_pixel(src, w, h, y, x);
         for (int64_t x = done; x < w; ++x) out[x] = snr_pixel(src, w, h, y, x);
     }
@@ -200,6 +327,15 @@ int32_t y14_image_spatial_noise_reduction_rows(const uint16_t *src, image_res re
 }
 
 int32_t y14_image_enhance_rows(const uint16_t *src, image_res res, const enhance_param *param, uint16_t *dst) {
+#if defined(ZV_HAVE_AVX2_PATH)
+    return y14_image_enhance_rows_as(src, res, param, dst, has_avx2() ? row_width::avx2 : row_width::sse2);
+#else
+    return y14_image_enhance_rows_as(src, res, param, dst, row_width::sse2);
+#endif
+}
+
+int32_t y14_image_enhance_rows_as(const uint16_t *src, image_res res, const enhance_param *param, uint16_t *dst,
+                                  row_width width) {
     const char *function = "y14_image_enhance";
     if (src == nullptr || param == nullptr || dst == nullptr) {
         ZV_ERROR_IN(function, "data is NULL\n");
@@ -227,20 +363,46 @@ int32_t y14_image_enhance_rows(const uint16_t *src, image_res res, const enhance
             ZV_ERROR_IN(function, "y14 image digital detail enhance failed\n\n");
             return IRPROC_ERROR_PARAM;
         }
-    // Gains by detail magnitude up to the last threshold; beyond it the
-    // gain function itself answers.
-    const int32_t last = dde.detail_threshold[3] < 0 ? 0 : (dde.detail_threshold[3] > 4096 ? 4096 : dde.detail_threshold[3]);
+    // Gains by detail magnitude. Past the largest threshold the gain is the
+    // same for every magnitude, so when that threshold is small the table
+    // ends one entry after it and larger magnitudes read that entry;
+    // otherwise the table covers 0..4096 and the gain function answers
+    // beyond.
+    const int64_t top_threshold = std::max(std::max(int64_t{dde.detail_threshold[0]}, int64_t{dde.detail_threshold[1]}),
+                                           std::max(int64_t{dde.detail_threshold[2]}, int64_t{dde.detail_threshold[3]}));
+    const bool flat_tail = top_threshold < 4096;
+    const int32_t last = flat_tail ? static_cast<int32_t>(std::max<int64_t>(top_threshold, -1) + 1) : 4096;
     std::array<float, 4097> gains{};
     for (int32_t a = 0; a <= last; ++a) gains[static_cast<size_t>(a)] = dde_gain(a, dde);
+    const auto gain_of = [&](int32_t a) {
+        if (a <= last) return gains[static_cast<size_t>(a)];
+        return flat_tail ? gains[static_cast<size_t>(last)] : dde_gain(a, dde);
+    };
+#if defined(ZV_HAVE_AVX2_PATH)
+    std::vector<int32_t> lut32;
+    const bool wide = width == row_width::avx2 && has_avx2() && flat_tail && w >= 3 && h >= 3;
+    if (wide) lut32.assign(lut.get(), lut.get() + y14_levels);
+#endif
     for (int64_t y = 0; y < h; ++y) {
-        detail_row(src, w, h, y, detail.get());
         const uint16_t *row = src + y * w;
         uint16_t *out = dst + y * w;
-        for (int64_t x = 0; x < w; ++x) {
+        int64_t x = 0;
+#if defined(ZV_HAVE_AVX2_PATH)
+        if (wide && y > 0 && y < h - 1) {
+            const auto pixel = [&](int64_t at) {
+                const auto d = static_cast<int16_t>(int32_t{row[at]} - int32_t{blur_pixel(src, w, h, y, at)});
+                return dde_output(lut[map_index(row[at])], d, gain_of(d < 0 ? -int32_t{d} : int32_t{d}));
+            };
+            out[0] = pixel(0);
+            for (x = enhance_inner_avx2(row, w, 1, w - 1, lut32.data(), gains.data(), last, out); x < w; ++x)
+                out[x] = pixel(x);
+            continue;
+        }
+#endif
+        detail_row(src, w, h, y, detail.get());
+        for (; x < w; ++x) {
             const int32_t d = detail[x];
-            const int32_t a = d < 0 ? -d : d;
-            const float gain = a <= last ? gains[static_cast<size_t>(a)] : dde_gain(a, dde);
-            out[x] = dde_output(lut[map_index(row[x])], detail[x], gain);
+            out[x] = dde_output(lut[map_index(row[x])], detail[x], gain_of(d < 0 ? -d : d));
         }
     }
     return IRPROC_OK;

@@ -10,12 +10,23 @@
 
 namespace zevaroravira {
 
-// y14_image_spatial_noise_reduction without a window per pixel.
+// How many pixels a step takes: one (the per-pixel arithmetic on rows),
+// eight (SSE2) or sixteen (AVX2, where the processor has it).
+enum class row_width { pixels, sse2, avx2 };
+
+// y14_image_spatial_noise_reduction without a window per pixel, as wide
+// as the processor allows.
 int32_t y14_image_spatial_noise_reduction_rows(const uint16_t *src, image_res res, uint16_t *dst);
+
+// The same at a chosen width (a wider one than the processor has falls
+// back to the next), so that every width can be checked on one machine.
+int32_t y14_image_spatial_noise_reduction_rows_as(const uint16_t *src, image_res res, uint16_t *dst, row_width width);
 
 // y14_image_enhance in one pass after the histogram: the blur, the detail,
 // the equalization table and the detail gain per row.
 int32_t y14_image_enhance_rows(const uint16_t *src, image_res res, const enhance_param *param, uint16_t *dst);
+int32_t y14_image_enhance_rows_as(const uint16_t *src, image_res res, const enhance_param *param, uint16_t *dst,
+                                  row_width width);
 
 // y14_image_colorbar over y14_image_enhance_rows, its palette step done
 // once per value: `enhanced` gets the frame (values 0..16383), ramp_index

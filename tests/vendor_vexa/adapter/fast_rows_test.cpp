@@ -4,6 +4,7 @@
 // stretch limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -45,7 +46,7 @@ enhance_param plugin_param() {
 struct size_case {
     uint32_t w, h;
 };
-const size_case sizes[] = {{1, 1}, {3, 2}, {5, 5}, {8, 5}, {13, 9}, {29, 31}, {64, 48}, {157, 61}, {640, 16}};
+const size_case sizes[] = {{1, 1}, {3, 2}, {5, 5}, {8, 5}, {13, 9}, {20, 7}, {21, 6}, {29, 31}, {64, 48}, {157, 61}, {640, 16}};
 
 TEST(ZevaroraviraRows, NoiseReductionMatchesPerPixelForm) {
     uint32_t seed = 1;
@@ -57,6 +58,15 @@ TEST(ZevaroraviraRows, NoiseReductionMatchesPerPixelForm) {
             ASSERT_EQ(zevaroravira::y14_image_spatial_noise_reduction_rows(src.data(), res_of(s.w, s.h), fast.data()),
                       IRPROC_OK);
             EXPECT_EQ(fast, plain) << s.w << " x " << s.h << " up to " << top;
+            using zevaroravira::row_width;
+            for (const row_width width : {row_width::pixels, row_width::sse2, row_width::avx2}) {
+                std::fill(fast.begin(), fast.end(), 1);
+                ASSERT_EQ(zevaroravira::y14_image_spatial_noise_reduction_rows_as(src.data(), res_of(s.w, s.h),
+                                                                                 fast.data(), width),
+                          IRPROC_OK);
+                EXPECT_EQ(fast, plain) << s.w << " x " << s.h << " up to " << top << ", width "
+                                       << static_cast<int>(width);
+            }
         }
     EXPECT_EQ(zevaroravira::y14_image_spatial_noise_reduction_rows(nullptr, res_of(4, 4), nullptr),
               y14_image_spatial_noise_reduction(nullptr, res_of(4, 4), nullptr));
@@ -81,6 +91,12 @@ TEST(ZevaroraviraRows, EnhancementMatchesPerPixelFormUnderUnusualRecords) {
     records.push_back({"equal thresholds", p});
     p.dde_param = {{1.0f, 2.0f, 3.0f}, {std::numeric_limits<int32_t>::min(), -1, 0, std::numeric_limits<int32_t>::max()}};
     records.push_back({"extreme thresholds", p});
+    p.dde_param = {{5.0f, -2.0f, 0.25f}, {4095, 3, 2, 1}};
+    records.push_back({"unordered thresholds, the largest first", p});
+    p.dde_param = {{5.0f, -2.0f, 0.25f}, {0, 3, 4096, 5000}};
+    records.push_back({"thresholds past the gain table", p});
+    p.dde_param = {{5.0f, -2.0f, 0.25f}, {-9, -8, -7, -6}};
+    records.push_back({"negative thresholds", p});
     p = plugin_param();
     p.dde_param.detail_gain[1] = std::nanf("");
     records.push_back({"NaN gain", p});
@@ -108,6 +124,15 @@ TEST(ZevaroraviraRows, EnhancementMatchesPerPixelFormUnderUnusualRecords) {
                 ASSERT_EQ(zevaroravira::y14_image_enhance_rows(src.data(), res_of(s.w, s.h), &r.p, fast.data()), rc)
                     << r.name;
                 EXPECT_EQ(fast, plain) << r.name << ", " << s.w << " x " << s.h << " up to " << top;
+                using zevaroravira::row_width;
+                for (const row_width width : {row_width::pixels, row_width::avx2}) {
+                    std::fill(fast.begin(), fast.end(), 1);
+                    ASSERT_EQ(zevaroravira::y14_image_enhance_rows_as(src.data(), res_of(s.w, s.h), &r.p, fast.data(),
+                                                                      width),
+                              rc);
+                    EXPECT_EQ(fast, plain) << r.name << ", " << s.w << " x " << s.h << " up to " << top
+                                           << ", width " << static_cast<int>(width);
+                }
             }
 }
 
