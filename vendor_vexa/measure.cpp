@@ -37,6 +37,7 @@ bool measurement_env(const vexa_context &c, env_correct_param *env, const char *
 // The plain form: one corrected temperature per distinct count, met in
 // frame order. Results are committed only when every pixel succeeded.
 int32_t correct_frame(vexa_context &c, std::vector<float> &corrected, const char *caller) {
+    c.by_count.work_current = false;  // whatever this writes, the fast form writes again
     env_correct_param env{};
     if (!measurement_env(c, &env, caller)) return RADX_ERROR_CURVE;
     std::vector<float> by_count(65536, 0.0f);
@@ -100,6 +101,7 @@ table_state prepare_count_table(vexa_context &c, int32_t *status, const char *ca
     const uint8_t *block = c.rjpeg_header + measurement_offset;
     if (t.entries_valid && std::memcmp(t.key, block, sizeof t.key) == 0) return table_state::ready;
     t.entries_valid = false;
+    t.work_current = false;
     env_correct_param env{};
     if (!measurement_env(c, &env, caller)) {
         *status = RADX_ERROR_CURVE;
@@ -181,14 +183,21 @@ RADX_STATUS_t measure(void *ctx, int16_t *temp_tenths, int32_t size) {
     }
     if (state == table_state::failed) return status;
     if (state == table_state::untabulated) return reference_tenths(*c, temp_tenths, __func__);
-    const count_table &t = c->by_count;
+    count_table &t = c->by_count;
     const uint16_t *raw = c->raw_frame.data();
     uint16_t *work = c->work_frame.data();
     const size_t n = c->raw_frame.size();
-    for (size_t i = 0; i < n; ++i) {
-        const uint16_t v = raw[i];
-        temp_tenths[i] = t.tenths[v];
-        work[i] = t.work_counts[v];
+    // The work frame depends on nothing but the entries: once written
+    // from them it needs no second writing.
+    if (t.work_current) {
+        for (size_t i = 0; i < n; ++i) temp_tenths[i] = t.tenths[raw[i]];
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            const uint16_t v = raw[i];
+            temp_tenths[i] = t.tenths[v];
+            work[i] = t.work_counts[v];
+        }
+        c->by_count.work_current = true;
     }
     VEXA_TRACE("[%s][%d] end\n");
     return RADX_SUCCESS;
@@ -209,14 +218,21 @@ RADX_STATUS_t measure_ex(void *ctx, float *temp, int32_t size) {
     }
     if (state == table_state::failed) return status;
     if (state == table_state::untabulated) return reference_celsius(*c, temp, __func__);
-    const count_table &t = c->by_count;
+    count_table &t = c->by_count;
     const uint16_t *raw = c->raw_frame.data();
     uint16_t *work = c->work_frame.data();
     const size_t n = c->raw_frame.size();
-    for (size_t i = 0; i < n; ++i) {
-        const uint16_t v = raw[i];
-        temp[i] = t.celsius[v];
-        work[i] = t.work_counts[v];
+    // The work frame depends on nothing but the entries: once written
+    // from them it needs no second writing.
+    if (t.work_current) {
+        for (size_t i = 0; i < n; ++i) temp[i] = t.celsius[raw[i]];
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            const uint16_t v = raw[i];
+            temp[i] = t.celsius[v];
+            work[i] = t.work_counts[v];
+        }
+        c->by_count.work_current = true;
     }
     VEXA_TRACE("[%s][%d] end\n");
     return RADX_SUCCESS;

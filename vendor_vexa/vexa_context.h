@@ -82,6 +82,7 @@ inline constexpr size_t count_levels = 16384;
 struct count_table {
     bool counts_known = false;           // `order` lists the frame's counts
     bool entries_valid = false;          // the entries below match `key`
+    bool work_current = false;           // the work frame holds these entries' counts
     std::vector<uint16_t> order;         // distinct counts, by first appearance in the frame
     uint8_t key[20] = {};                // measurement block of the entries
     std::vector<float> celsius;          // corrected temperature
