@@ -216,6 +216,30 @@ TEST(VexaFastMeasure, CountsThatCannotBeCorrectedFailAsBefore) {
     }
 }
 
+// The temperature library's own lines of a failing count are the same,
+// one failure each, whichever form meets it.
+TEST(VexaFastMeasure, AFailingCountLogsWhatThePerPixelFormLogs) {
+    const auto file = file_of(options(vexa_table::new_layout, 64, 32));
+    context fast(file), plain(file);
+    for (context *c : {&fast, &plain}) {
+        uint8_t *t = c->state().correct_table;
+        std::fill(t + vexa::correct_table_head, t + vexa::correct_table_bytes, uint8_t{0});
+    }
+    std::vector<float> out(fast.pixels());
+    irtemp_log_register(1);
+    testing::internal::CaptureStdout();
+    const int32_t rc_fast = vexa::measure_ex(fast.ctx, out.data(), fast.pixels() * 4);
+    const std::string fast_lines = testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    const int32_t rc_plain = vexa::measure_ex_reference(plain.ctx, out.data(), plain.pixels() * 4);
+    const std::string plain_lines = testing::internal::GetCapturedStdout();
+    irtemp_log_register(2);
+    EXPECT_NE(rc_fast, RADX_SUCCESS);
+    EXPECT_EQ(rc_fast, rc_plain);
+    EXPECT_FALSE(fast_lines.empty());
+    EXPECT_EQ(fast_lines, plain_lines);
+}
+
 TEST(VexaFastMeasure, RefusedCallsAgree) {
     const auto file = file_of(options(vexa_table::new_layout, 64, 32));
     context fast(file);
