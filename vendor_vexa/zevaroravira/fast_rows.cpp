@@ -13,7 +13,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) || defined(__i386__)
+// Not on Windows: its 64-bit stack keeps 16-byte alignment, which spilled
+// 32-byte vectors of a function-level AVX2 target do not get there.
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(_WIN32)
 #include <immintrin.h>
 #define ZV_HAVE_AVX2_PATH 1
 #endif
