@@ -173,7 +173,8 @@ void process_one(const batch_input &in, const fs::path &out_dir, const batch_arg
     raster<int16_t> tenths;
     if (plan.form == temperature_form::int16_tenths) tenths = img.temperature_tenths();
     const RADX_MEASUREMENT_PARAMS_t params = img.measurement_params();
-    nlohmann::ordered_json summary = describe(img, bytes, temps);
+    const area_reading all = read_all(temps);
+    nlohmann::ordered_json summary = describe(img, bytes, all);
     if (serial) serial.unlock();
 
     const auto [png, tiff, js] = outputs_of(in, out_dir);
@@ -196,7 +197,6 @@ void process_one(const batch_input &in, const fs::path &out_dir, const batch_arg
         }
         summary["outputs"] = {output_json(png_facts, png.filename().string()),
                               output_json(tiff_facts, tiff.filename().string())};
-        const area_reading all = read_all(temps);
         if (plan.alarm && all.count != 0) summary["alarm"] = {{"threshold", json_float(*plan.alarm)}, {"raised", all.max >= *plan.alarm}};
         write_bytes(js, summary.dump(2) + "\n");
 
