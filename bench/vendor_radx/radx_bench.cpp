@@ -1,10 +1,9 @@
 // The native plug-in, slot by slot: opening an image, both measurements,
 // both renderings and the setters that rebuild tables, each through the
 // camera's fast path and through the per-pixel reference code
-// (use_reference_paths), on class-D and class-G frames; beside them the
-// floor of any per-pixel conversion, a 65536-entry table gather writing one
-// float a pixel. Names are <kind>/<operation>/<impl>/<size>; items are
-// pixels.
+// (use_reference_paths), on class-D and class-G frames. Names are
+// <kind>/<operation>/<impl>/<size>; items are pixels. The gather floor they
+// are read against is bench/floor's.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -190,26 +189,6 @@ void register_all() {
             }
         }
     }
-
-    // The floor: one lookup in a 65536-entry float table per pixel.
-    benchmark::RegisterBenchmark("floor/gather/fast/640x512", [](benchmark::State &state) {
-        const size_t n = 640 * 512;
-        std::vector<uint16_t> raw(n);
-        uint32_t x = 1;
-        for (auto &c : raw) {
-            x = x * 1103515245u + 12345u;
-            c = static_cast<uint16_t>(20000 + (x >> 16) % 12000);
-        }
-        std::vector<float> table(65536);
-        for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<float>(i) * 0.01f;
-        std::vector<float> out(n);
-        for (auto _ : state) {
-            for (size_t i = 0; i < n; ++i) out[i] = table[raw[i]];
-            benchmark::DoNotOptimize(out.data());
-            benchmark::ClobberMemory();
-        }
-        items(state, n);
-    })->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace
