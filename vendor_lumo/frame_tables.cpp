@@ -1,0 +1,254 @@
+// A table entry is always computed by the per-count function of the plain
+// path for that very count, in the same float order, so a gather through the
+// table gives the plain path's bits. Tables are marked ready only once
+// complete: an allocation failure half-way leaves them to be built again.
+#include "frame_tables.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "lumo_tables.h"
+
+namespace lumo {
+
+namespace {
+
+bool same_state(const lumo_measure_param &a, const lumo_measure_param &b) {
+    return a.emissivity == b.emissivity && a.humidity == b.humidity && a.distance == b.distance &&
+           a.reflection == b.reflection && a.ambient == b.ambient && a.scale == b.scale && a.offset == b.offset;
+}
+
+// Settings compared by their bits: a rendering is rebuilt whenever any of
+// them changes, whatever the change.
+bool same_settings(const render_settings &a, const render_settings &b) {
+    auto same_float = [](float x, float y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+    return a.palette == b.palette && a.isotherm == b.isotherm && same_float(a.isotherm_high, b.isotherm_high) &&
+           same_float(a.isotherm_low, b.isotherm_low) && a.manual_bar == b.manual_bar &&
+           same_float(a.bar_high, b.bar_high) && same_float(a.bar_low, b.bar_low) && a.brightness == b.brightness;
+}
+
+// A palette entry as the word 0x00BBGGRR: red, green, blue are its output
+// bytes in order of significance.
+uint32_t packed_rgb(const uint8_t *entry) {
+    return uint32_t{entry[2]} | uint32_t{entry[1]} << 8 | uint32_t{entry[0]} << 16;
+}
+
+void put_le32(uint8_t *at, uint32_t word) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(at, &word, 4);
+    } else {
+        for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(word >> (8 * i));
+    }
+}
+
+}  // namespace
+
+void frame_tables::bind(const int16_t *counts, size_t n, const uint8_t *paramline, size_t paramline_size) {
+    counts_ = counts;
+    n_ = n;
+    paramline_ = paramline;
+    paramline_size_ = paramline_size;
+    celsius_ready_ = false;
+    tenths_ready_ = false;
+    ranges_ready_ = false;
+    stretch_ready_ = false;
+    render_ready_ = false;
+}
+
+const float *frame_tables::celsius_by_count(const lumo_measure_param &mp, int32_t &status) {
+    if (!celsius_ready_ || !same_state(key_, mp)) {
+        celsius_ready_ = false;
+        tenths_ready_ = false;
+        conversion c;
+        const int32_t s = prepare_conversion(paramline_, paramline_size_, mp, c);
+        if (s == 0) {
+            by_index_.resize(curve_size);
+            celsius_.resize(count_table_size);
+            // The reading depends on the index only through its table
+            // value, and the curves are long runs of equal values: an index
+            // whose value repeats the previous one repeats its reading.
+            for (size_t u = 0; u < curve_size; ++u) {
+                by_index_[u] = (u > 0 && c.table[u] == c.table[u - 1])
+                                   ? by_index_[u - 1]
+                                   : celsius_at_index(static_cast<int32_t>(u), c);
+            }
+            for (int32_t count = -32768; count <= 32767; ++count) {
+                const auto k = static_cast<int16_t>(count);
+                celsius_[count_slot(k)] = by_index_[static_cast<size_t>(curve_index(k, c.coeff))];
+            }
+        }
+        key_ = mp;
+        status_ = s;
+        celsius_ready_ = true;
+    }
+    status = status_;
+    return status_ == 0 ? celsius_.data() : nullptr;
+}
+
+const int16_t *frame_tables::tenths_by_count(const lumo_measure_param &mp, int32_t &status) {
+    const float *celsius = celsius_by_count(mp, status);
+    if (celsius == nullptr) return nullptr;
+    if (!tenths_ready_) {
+        tenths_.resize(count_table_size);
+        bool complete = true;
+        for (size_t k = 0; k < count_table_size; ++k) {
+            if (std::isnan(celsius[k])) {
+                tenths_[k] = 0;  // never used: such a pixel is left alone
+                complete = false;
+            } else {
+                tenths_[k] = rounded_tenths(celsius[k]);
+            }
+        }
+        tenths_complete_ = complete;
+        tenths_ready_ = true;
+    }
+    return tenths_.data();
+}
+
+int32_t frame_tables::celsius(const lumo_measure_param &mp, float *out) {
+    int32_t status = 0;
+    const float *table = celsius_by_count(mp, status);
+    if (table == nullptr) return status;
+    for (size_t i = 0; i < n_; ++i) out[i] = table[count_slot(counts_[i])];
+    return 0;
+}
+
+int32_t frame_tables::tenths(const lumo_measure_param &mp, int16_t *out) {
+    int32_t status = 0;
+    const int16_t *table = tenths_by_count(mp, status);
+    if (table == nullptr) return status;
+    if (tenths_complete_) {
+        for (size_t i = 0; i < n_; ++i) out[i] = table[count_slot(counts_[i])];
+    } else {
+        for (size_t i = 0; i < n_; ++i) {
+            const size_t k = count_slot(counts_[i]);
+            if (!std::isnan(celsius_[k])) out[i] = table[k];
+        }
+    }
+    return 0;
+}
+
+const frame_tables::frame_ranges &frame_tables::ranges() {
+    if (!ranges_ready_) {
+        const std::vector<uint32_t> histogram = count_histogram(counts_, n_);
+        frame_ranges r;
+        r.automatic = trimmed_range(histogram, static_cast<uint32_t>(n_ / 100));
+        r.wide = trimmed_range(histogram, static_cast<uint32_t>(n_ * 0.2 / 100));
+        const auto first = std::find_if(histogram.begin(), histogram.end(), [](uint32_t h) { return h != 0; });
+        if (first != histogram.end()) {
+            const auto last = std::find_if(histogram.rbegin(), histogram.rend(), [](uint32_t h) { return h != 0; });
+            r.lowest = static_cast<int32_t>(first - histogram.begin()) - 32768;
+            r.highest = static_cast<int32_t>(histogram.rend() - last) - 1 - 32768;
+        }
+        ranges_ = r;
+        ranges_ready_ = true;
+    }
+    return ranges_;
+}
+
+int32_t frame_tables::prepare_render(const lumo_measure_param &mp, const render_settings &s) {
+    if (render_ready_ && same_state(render_mp_, mp) && same_settings(render_key_, s)) return render_status_;
+    render_ready_ = false;
+    const frame_ranges &fr = ranges();
+    // The few conversions of the plain path, in its order: the same statuses.
+    int32_t status = 0;
+    count_range range = fr.automatic;
+    reported_range shown{s.bar_high, s.bar_low};
+    int16_t iso_counts[2] = {0, 0};
+    if (s.manual_bar) {
+        const float bar[2] = {s.bar_high, s.bar_low};
+        int16_t bar_counts[2];
+        status = converttemper2gray(bar, paramline_, paramline_size_, 2, mp, bar_counts);
+        if (status == 0) range = {bar_counts[1], bar_counts[0]};
+    } else {
+        const int16_t ends[2] = {static_cast<int16_t>(fr.wide.hi), static_cast<int16_t>(fr.wide.lo)};
+        float ends_c[2];
+        status = convertgray2temper(ends, paramline_, paramline_size_, 2, mp, ends_c);
+        if (status == 0) shown = {ends_c[0], ends_c[1]};
+    }
+    if (status == 0) {
+        const float iso[2] = {s.isotherm_high, s.isotherm_low};
+        status = converttemper2gray(iso, paramline_, paramline_size_, 2, mp, iso_counts);
+    }
+    if (status == 0) {
+        const linear_map m = map_for_range(range, s.brightness);
+        int32_t iso_high = map_to_8bit(iso_counts[0], m);
+        int32_t iso_low = map_to_8bit(iso_counts[1], m);
+        const int32_t bar_high = map_to_8bit(range.hi, m);
+        const int32_t bar_low = map_to_8bit(range.lo, m);
+        if (s.isotherm && s.manual_bar) {
+            iso_low = std::max(iso_low, bar_low);
+            iso_high = std::min(iso_high, bar_high);
+        }
+        // Past the 8-bit map a pixel's colour depends on its level alone.
+        const uint8_t(*current)[3] = palettes[std::clamp<int32_t>(s.palette, 0, palette_count - 1)];
+        const uint8_t(*outside)[3] = palettes[0];
+        uint32_t by_level[256];
+        for (int32_t v = 0; v < 256; ++v) {
+            const uint8_t *entry;
+            if (s.isotherm) {
+                entry = (iso_low < v && v < iso_high) ? current[v] : outside[v];
+            } else {
+                int32_t w = v;
+                if (s.manual_bar) {
+                    if (w < bar_low) w = 0;
+                    else if (w > bar_high) w = 255;
+                }
+                entry = current[w];
+            }
+            by_level[v] = packed_rgb(entry);
+        }
+        rgb_by_count_.resize(count_table_size);
+        for (int32_t c = fr.lowest; c <= fr.highest; ++c)
+            rgb_by_count_[static_cast<size_t>(c + 32768)] = by_level[map_to_8bit(c, m)];
+    }
+    render_mp_ = mp;
+    render_key_ = s;
+    render_status_ = status;
+    render_shown_ = shown;
+    render_ready_ = true;
+    return status;
+}
+
+int32_t frame_tables::render(const lumo_measure_param &mp, const render_settings &s, uint8_t *rgb,
+                             reported_range &reported) {
+    const int32_t status = prepare_render(mp, s);
+    if (status != 0) return status;
+    const uint32_t *table = rgb_by_count_.data();
+    // Four pixels are twelve bytes, written as three words.
+    size_t i = 0;
+    for (; i + 4 <= n_; i += 4) {
+        const uint32_t a = table[count_slot(counts_[i])], b = table[count_slot(counts_[i + 1])];
+        const uint32_t c = table[count_slot(counts_[i + 2])], d = table[count_slot(counts_[i + 3])];
+        uint8_t *out = rgb + 3 * i;
+        put_le32(out, a | b << 24);
+        put_le32(out + 4, b >> 8 | c << 16);
+        put_le32(out + 8, c >> 16 | d << 8);
+    }
+    for (; i < n_; ++i) {
+        const uint32_t w = table[count_slot(counts_[i])];
+        rgb[3 * i] = static_cast<uint8_t>(w);
+        rgb[3 * i + 1] = static_cast<uint8_t>(w >> 8);
+        rgb[3 * i + 2] = static_cast<uint8_t>(w >> 16);
+    }
+    reported = render_shown_;
+    return 0;
+}
+
+void frame_tables::stretch(float *out) {
+    const frame_ranges &fr = ranges();
+    if (!stretch_ready_) {
+        const linear_map m = map_for_range(fr.automatic, 50);
+        stretched_.assign(static_cast<size_t>(std::max(0, fr.highest - fr.lowest + 1)), 0.0f);
+        for (int32_t c = fr.lowest; c <= fr.highest; ++c)
+            stretched_[static_cast<size_t>(c - fr.lowest)] = map_to_float(c, m);
+        stretch_ready_ = true;
+    }
+    const float *table = stretched_.data();
+    const int32_t lowest = fr.lowest;
+    for (size_t i = 0; i < n_; ++i) out[i] = table[int32_t{counts_[i]} - lowest];
+}
+
+}  // namespace lumo
