@@ -149,7 +149,14 @@ const frame_tables::frame_ranges &frame_tables::ranges() {
 }
 
 int32_t frame_tables::prepare_render(const lumo_measure_param &mp, const render_settings &s) {
-    if (render_ready_ && same_state(render_mp_, mp) && same_settings(render_key_, s)) return render_status_;
+    // Thresholds that are not in use change nothing: a conversion's status
+    // does not depend on the temperature converted, and an automatic bar
+    // reports what it measures. Left out of the key, so that the range an
+    // automatic rendering stores back into the bar does not outdate it.
+    render_settings key = s;
+    if (!key.manual_bar) key.bar_high = key.bar_low = 0.0f;
+    if (!key.isotherm) key.isotherm_high = key.isotherm_low = 0.0f;
+    if (render_ready_ && same_state(render_mp_, mp) && same_settings(render_key_, key)) return render_status_;
     render_ready_ = false;
     const frame_ranges &fr = ranges();
     // The few conversions of the plain path, in its order: the same statuses.
@@ -205,7 +212,7 @@ int32_t frame_tables::prepare_render(const lumo_measure_param &mp, const render_
             rgb_by_count_[static_cast<size_t>(c + 32768)] = by_level[map_to_8bit(c, m)];
     }
     render_mp_ = mp;
-    render_key_ = s;
+    render_key_ = key;
     render_status_ = status;
     render_shown_ = shown;
     render_ready_ = true;
