@@ -9,6 +9,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "lumo_tables.h"
 
 namespace lumo {
@@ -53,7 +57,6 @@ void frame_tables::bind(const int16_t *counts, size_t n, const uint8_t *paramlin
     celsius_ready_ = false;
     tenths_ready_ = false;
     ranges_ready_ = false;
-    stretch_ready_ = false;
     render_ready_ = false;
 }
 
@@ -63,21 +66,31 @@ const float *frame_tables::celsius_by_count(const lumo_measure_param &mp, int32_
         tenths_ready_ = false;
         conversion c;
         const int32_t s = prepare_conversion(paramline_, paramline_size_, mp, c);
-        if (s == 0) {
+        const frame_ranges &fr = ranges();
+        if (s == 0 && fr.lowest <= fr.highest) {
+            // Only the counts the frame holds, and only the curve indices
+            // they reach.
+            const size_t span = static_cast<size_t>(fr.highest - fr.lowest + 1);
+            index_of_.resize(span);
+            int32_t first = curve_index_max, last = 0;
+            for (size_t k = 0; k < span; ++k) {
+                const int32_t u = curve_index(static_cast<int16_t>(fr.lowest + static_cast<int32_t>(k)), c.coeff);
+                index_of_[k] = static_cast<uint16_t>(u);
+                first = std::min(first, u);
+                last = std::max(last, u);
+            }
             by_index_.resize(curve_size);
-            celsius_.resize(count_table_size);
             // The reading depends on the index only through its table
             // value, and the curves are long runs of equal values: an index
             // whose value repeats the previous one repeats its reading.
-            for (size_t u = 0; u < curve_size; ++u) {
-                by_index_[u] = (u > 0 && c.table[u] == c.table[u - 1])
-                                   ? by_index_[u - 1]
-                                   : celsius_at_index(static_cast<int32_t>(u), c);
+            for (int32_t u = first; u <= last; ++u) {
+                by_index_[static_cast<size_t>(u)] = (u > first && c.table[u] == c.table[u - 1])
+                                                        ? by_index_[static_cast<size_t>(u - 1)]
+                                                        : celsius_at_index(u, c);
             }
-            for (int32_t count = -32768; count <= 32767; ++count) {
-                const auto k = static_cast<int16_t>(count);
-                celsius_[count_slot(k)] = by_index_[static_cast<size_t>(curve_index(k, c.coeff))];
-            }
+            celsius_.resize(count_table_size);
+            float *by_count = celsius_.data() + (fr.lowest + 32768);
+            for (size_t k = 0; k < span; ++k) by_count[k] = by_index_[index_of_[k]];
         }
         key_ = mp;
         status_ = s;
@@ -91,9 +104,11 @@ const int16_t *frame_tables::tenths_by_count(const lumo_measure_param &mp, int32
     const float *celsius = celsius_by_count(mp, status);
     if (celsius == nullptr) return nullptr;
     if (!tenths_ready_) {
+        const frame_ranges &fr = ranges();
         tenths_.resize(count_table_size);
         bool complete = true;
-        for (size_t k = 0; k < count_table_size; ++k) {
+        for (int32_t count = fr.lowest; count <= fr.highest; ++count) {
+            const size_t k = static_cast<size_t>(count + 32768);
             if (std::isnan(celsius[k])) {
                 tenths_[k] = 0;  // never used: such a pixel is left alone
                 complete = false;
@@ -245,17 +260,26 @@ int32_t frame_tables::render(const lumo_measure_param &mp, const render_settings
 }
 
 void frame_tables::stretch(float *out) {
-    const frame_ranges &fr = ranges();
-    if (!stretch_ready_) {
-        const linear_map m = map_for_range(fr.automatic, 50);
-        stretched_.assign(static_cast<size_t>(std::max(0, fr.highest - fr.lowest + 1)), 0.0f);
-        for (int32_t c = fr.lowest; c <= fr.highest; ++c)
-            stretched_[static_cast<size_t>(c - fr.lowest)] = map_to_float(c, m);
-        stretch_ready_ = true;
+    const linear_map m = map_for_range(ranges().automatic, 50);
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time, each step the single-precision operation of
+    // map_to_float (a count is exact as a float, and nothing is contracted):
+    // the same bits.
+    const __m128 gain = _mm_set1_ps(m.gain), offset = _mm_set1_ps(m.offset);
+    const __m128 top = _mm_set1_ps(255.0f), zero = _mm_setzero_ps();
+    for (; i + 4 <= n_; i += 4) {
+        __m128i c16;
+        std::memcpy(&c16, counts_ + i, 8);
+        c16 = _mm_unpacklo_epi16(c16, c16);
+        const __m128 c = _mm_cvtepi32_ps(_mm_srai_epi32(c16, 16));
+        const __m128 v = _mm_add_ps(_mm_mul_ps(gain, c), offset);
+        const __m128 at_top = _mm_cmpge_ps(v, top);
+        const __m128 inside = _mm_and_ps(_mm_cmpgt_ps(v, zero), v);  // v > 0 ? v : 0, NaN to 0
+        _mm_storeu_ps(out + i, _mm_or_ps(_mm_and_ps(at_top, top), _mm_andnot_ps(at_top, inside)));
     }
-    const float *table = stretched_.data();
-    const int32_t lowest = fr.lowest;
-    for (size_t i = 0; i < n_; ++i) out[i] = table[int32_t{counts_[i]} - lowest];
+#endif
+    for (; i < n_; ++i) out[i] = map_to_float(counts_[i], m);
 }
 
 }  // namespace lumo

@@ -44,10 +44,6 @@ public:
     // What stretch() gives for the bound frame.
     void stretch(float *out);
 
-    // The temperature of every count (slot count_slot(c)), or nullptr with
-    // the conversion's status. Valid until the next call with another state.
-    const float *celsius_by_count(const lumo_measure_param &mp, int32_t &status);
-
 private:
     struct frame_ranges {
         count_range automatic;  // trimmed by n / 100
@@ -57,6 +53,9 @@ private:
     };
 
     const frame_ranges &ranges();
+    // The temperature of every count the frame holds (slot count_slot(c)),
+    // or nullptr with the conversion's status.
+    const float *celsius_by_count(const lumo_measure_param &mp, int32_t &status);
     const int16_t *tenths_by_count(const lumo_measure_param &mp, int32_t &status);
 
     const int16_t *counts_ = nullptr;
@@ -68,7 +67,8 @@ private:
     bool celsius_ready_ = false;
     lumo_measure_param key_{};
     int32_t status_ = 0;
-    std::vector<float> by_index_;  // one per curve index
+    std::vector<uint16_t> index_of_;  // curve index of each count held
+    std::vector<float> by_index_;     // one per curve index reached
     std::vector<float> celsius_;   // one per count
 
     bool tenths_ready_ = false;
@@ -78,9 +78,6 @@ private:
     // The frame's histogram and what is read off it; the frame is fixed.
     bool ranges_ready_ = false;
     frame_ranges ranges_{};
-
-    bool stretch_ready_ = false;
-    std::vector<float> stretched_;  // one per count present
 
     // The colour of every count present, for the state and settings of
     // `render_key_`, with the status and range that rendering reported.
