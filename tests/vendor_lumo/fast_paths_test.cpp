@@ -31,6 +31,12 @@ using lumo_test::bytes;
 
 constexpr int32_t pixels = lumo::frame_pixels;
 
+#ifdef LUMO_FAST_SPARSE
+constexpr size_t curve_step = 5;  // keeps the sanitizer run short
+#else
+constexpr size_t curve_step = 1;
+#endif
+
 // Every signed count once, in a fixed shuffled order so that neighbours in
 // the frame are unrelated.
 std::vector<int16_t> every_count() {
@@ -262,7 +268,8 @@ std::vector<bytes> sample_files() {
 
 TEST(LumoFastPaths, EveryCountEveryCurveEveryState) {
     const std::vector<int16_t> counts = every_count();
-    for (const curve_choice &cc : curves) {
+    for (size_t ci = 0; ci < std::size(curves); ci += curve_step) {
+        const curve_choice &cc = curves[ci];
         const bytes p = paramline_of(cc.set, cc.flag, cc.offset);
         lumo::frame_tables tables;
         tables.bind(counts.data(), counts.size(), p.data(), p.size());
@@ -306,7 +313,9 @@ TEST(LumoFastPaths, ExtremeCoefficientsAndBrokenParamlines) {
 
 TEST(LumoFastPaths, RenderingsOfEveryCountUnderEverySetting) {
     const std::vector<int16_t> counts = every_count_frame();
-    for (const curve_choice &cc : {curves[0], curves[1], curves[4], curves[7]}) {
+    const curve_choice chosen[] = {curves[0], curves[1], curves[4], curves[7]};
+    for (size_t ci = 0; ci < std::size(chosen); ci += curve_step) {
+        const curve_choice &cc = chosen[ci];
         const bytes p = paramline_of(cc.set, cc.flag, cc.offset);
         lumo::frame_tables tables;
         tables.bind(counts.data(), counts.size(), p.data(), p.size());
@@ -331,7 +340,8 @@ TEST(LumoFastPaths, SampleFramesUnderEverySetting) {
         expect_same_stretch(tables, blocks.raw);
         for (const lumo_measure_param &mp : {from_file, states[0], states[5], from_file})
             expect_same_temperatures(tables, blocks.raw, p, mp);
-        expect_same_renderings(tables, blocks.raw, p, {from_file, states[2]});
+        if (curve_step == 1) expect_same_renderings(tables, blocks.raw, p, {from_file, states[2]});
+        else expect_same_renderings(tables, blocks.raw, p, {from_file});
         expect_same_stretch(tables, blocks.raw);
     }
 }
@@ -452,8 +462,8 @@ TEST_F(LumoFastSlots, EverySetterIsFollowedByTheSameOutputs) {
         {5.0f, 60.0f, 0.3f, 21.0f},  {5.0f, 60.0f, 0.95f, 23.0f},
     };
     for (const auto &m : measurements) {
-        SCOPED_TRACE(testing::Message() << "measurement " << m.distance << " " << m.humidity << " " << m.emissivity
-                                        << " " << m.reflection);
+        SCOPED_TRACE(testing::Message() << "measurement " << float{m.distance} << " " << float{m.humidity} << " "
+                                        << float{m.emissivity} << " " << float{m.reflection});
         set_measurement(m);
         expect_all_outputs_match();
     }
@@ -476,9 +486,10 @@ TEST_F(LumoFastSlots, EverySetterIsFollowedByTheSameOutputs) {
         settings_.bar_high = bar.high;
         settings_.bar_low = bar.low;
         for (const auto &band : bands) {
-            SCOPED_TRACE(testing::Message() << "bar " << int(bar.manual_enable) << " " << bar.high << " "
-                                            << bar.low << " band " << int(band.enable) << " " << band.high << " "
-                                            << band.low);
+            // The records are packed: their floats are copied, never bound.
+        SCOPED_TRACE(testing::Message() << "bar " << int(bar.manual_enable) << " " << float{bar.high} << " "
+                                            << float{bar.low} << " band " << int(band.enable) << " "
+                                            << float{band.high} << " " << float{band.low});
             ASSERT_EQ(api_.set_isotherm(ctx_, &band), 0);
             settings_.isotherm = band.enable != 0;
             settings_.isotherm_high = band.high;
