@@ -39,11 +39,11 @@ uint32_t packed_rgb(const uint8_t *entry) {
     return uint32_t{entry[2]} | uint32_t{entry[1]} << 8 | uint32_t{entry[0]} << 16;
 }
 
-void put_le32(uint8_t *at, uint32_t word) {
+void put_le64(uint8_t *at, uint64_t word) {
     if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(at, &word, 4);
+        std::memcpy(at, &word, 8);
     } else {
-        for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(word >> (8 * i));
+        for (int i = 0; i < 8; ++i) at[i] = static_cast<uint8_t>(word >> (8 * i));
     }
 }
 
@@ -126,7 +126,9 @@ int32_t frame_tables::celsius(const lumo_measure_param &mp, float *out) {
     int32_t status = 0;
     const float *table = celsius_by_count(mp, status);
     if (table == nullptr) return status;
-    for (size_t i = 0; i < n_; ++i) out[i] = table[count_slot(counts_[i])];
+    // Indexed from the slot of count 0, so that a signed count is the index.
+    const float *by_count = table + 32768;
+    for (size_t i = 0; i < n_; ++i) out[i] = by_count[counts_[i]];
     return 0;
 }
 
@@ -135,7 +137,8 @@ int32_t frame_tables::tenths(const lumo_measure_param &mp, int16_t *out) {
     const int16_t *table = tenths_by_count(mp, status);
     if (table == nullptr) return status;
     if (tenths_complete_) {
-        for (size_t i = 0; i < n_; ++i) out[i] = table[count_slot(counts_[i])];
+        const int16_t *by_count = table + 32768;
+        for (size_t i = 0; i < n_; ++i) out[i] = by_count[counts_[i]];
     } else {
         for (size_t i = 0; i < n_; ++i) {
             const size_t k = count_slot(counts_[i]);
@@ -238,19 +241,19 @@ int32_t frame_tables::render(const lumo_measure_param &mp, const render_settings
                              reported_range &reported) {
     const int32_t status = prepare_render(mp, s);
     if (status != 0) return status;
-    const uint32_t *table = rgb_by_count_.data();
-    // Four pixels are twelve bytes, written as three words.
+    const uint32_t *table = rgb_by_count_.data() + 32768;  // indexed by the signed count
+    // Two pixels are six bytes, written as one eight-byte word whose last
+    // two bytes the next word overwrites; the last pixels go byte by byte,
+    // so nothing is written past the buffer.
     size_t i = 0;
-    for (; i + 4 <= n_; i += 4) {
-        const uint32_t a = table[count_slot(counts_[i])], b = table[count_slot(counts_[i + 1])];
-        const uint32_t c = table[count_slot(counts_[i + 2])], d = table[count_slot(counts_[i + 3])];
-        uint8_t *out = rgb + 3 * i;
-        put_le32(out, a | b << 24);
-        put_le32(out + 4, b >> 8 | c << 16);
-        put_le32(out + 8, c >> 16 | d << 8);
+    for (; i + 5 <= n_; i += 4) {
+        const uint64_t first = uint64_t{table[counts_[i]]} | uint64_t{table[counts_[i + 1]]} << 24;
+        const uint64_t second = uint64_t{table[counts_[i + 2]]} | uint64_t{table[counts_[i + 3]]} << 24;
+        put_le64(rgb + 3 * i, first);
+        put_le64(rgb + 3 * i + 6, second);
     }
     for (; i < n_; ++i) {
-        const uint32_t w = table[count_slot(counts_[i])];
+        const uint32_t w = table[counts_[i]];
         rgb[3 * i] = static_cast<uint8_t>(w);
         rgb[3 * i + 1] = static_cast<uint8_t>(w >> 8);
         rgb[3 * i + 2] = static_cast<uint8_t>(w >> 16);
