@@ -127,8 +127,11 @@ int32_t frame_tables::celsius(const lumo_measure_param &mp, float *out) {
     const float *table = celsius_by_count(mp, status);
     if (table == nullptr) return status;
     // Indexed from the slot of count 0, so that a signed count is the index.
+    // Members are read once: the compiler cannot tell that `out` leaves them alone.
     const float *by_count = table + 32768;
-    for (size_t i = 0; i < n_; ++i) out[i] = by_count[counts_[i]];
+    const int16_t *counts = counts_;
+    const size_t n = n_;
+    for (size_t i = 0; i < n; ++i) out[i] = by_count[counts[i]];
     return 0;
 }
 
@@ -136,12 +139,14 @@ int32_t frame_tables::tenths(const lumo_measure_param &mp, int16_t *out) {
     int32_t status = 0;
     const int16_t *table = tenths_by_count(mp, status);
     if (table == nullptr) return status;
+    const int16_t *counts = counts_;
+    const size_t n = n_;
     if (tenths_complete_) {
         const int16_t *by_count = table + 32768;
-        for (size_t i = 0; i < n_; ++i) out[i] = by_count[counts_[i]];
+        for (size_t i = 0; i < n; ++i) out[i] = by_count[counts[i]];
     } else {
-        for (size_t i = 0; i < n_; ++i) {
-            const size_t k = count_slot(counts_[i]);
+        for (size_t i = 0; i < n; ++i) {
+            const size_t k = count_slot(counts[i]);
             if (!std::isnan(celsius_[k])) out[i] = table[k];
         }
     }
@@ -245,15 +250,17 @@ int32_t frame_tables::render(const lumo_measure_param &mp, const render_settings
     // Two pixels are six bytes, written as one eight-byte word whose last
     // two bytes the next word overwrites; the last pixels go byte by byte,
     // so nothing is written past the buffer.
+    const int16_t *counts = counts_;
+    const size_t n = n_;
     size_t i = 0;
-    for (; i + 5 <= n_; i += 4) {
-        const uint64_t first = uint64_t{table[counts_[i]]} | uint64_t{table[counts_[i + 1]]} << 24;
-        const uint64_t second = uint64_t{table[counts_[i + 2]]} | uint64_t{table[counts_[i + 3]]} << 24;
+    for (; i + 5 <= n; i += 4) {
+        const uint64_t first = uint64_t{table[counts[i]]} | uint64_t{table[counts[i + 1]]} << 24;
+        const uint64_t second = uint64_t{table[counts[i + 2]]} | uint64_t{table[counts[i + 3]]} << 24;
         put_le64(rgb + 3 * i, first);
         put_le64(rgb + 3 * i + 6, second);
     }
-    for (; i < n_; ++i) {
-        const uint32_t w = table[counts_[i]];
+    for (; i < n; ++i) {
+        const uint32_t w = table[counts[i]];
         rgb[3 * i] = static_cast<uint8_t>(w);
         rgb[3 * i + 1] = static_cast<uint8_t>(w >> 8);
         rgb[3 * i + 2] = static_cast<uint8_t>(w >> 16);
@@ -264,25 +271,30 @@ int32_t frame_tables::render(const lumo_measure_param &mp, const render_settings
 
 void frame_tables::stretch(float *out) {
     const linear_map m = map_for_range(ranges().automatic, 50);
+    const int16_t *counts = counts_;
+    const size_t n = n_;
     size_t i = 0;
 #if defined(__SSE2__)
-    // Four pixels at a time, each step the single-precision operation of
+    // Four pixels a step, each step the single-precision operation of
     // map_to_float (a count is exact as a float, and nothing is contracted):
     // the same bits.
     const __m128 gain = _mm_set1_ps(m.gain), offset = _mm_set1_ps(m.offset);
     const __m128 top = _mm_set1_ps(255.0f), zero = _mm_setzero_ps();
-    for (; i + 4 <= n_; i += 4) {
-        __m128i c16;
-        std::memcpy(&c16, counts_ + i, 8);
-        c16 = _mm_unpacklo_epi16(c16, c16);
-        const __m128 c = _mm_cvtepi32_ps(_mm_srai_epi32(c16, 16));
-        const __m128 v = _mm_add_ps(_mm_mul_ps(gain, c), offset);
+    auto map4 = [&](__m128i widened) {
+        const __m128 v = _mm_add_ps(_mm_mul_ps(gain, _mm_cvtepi32_ps(_mm_srai_epi32(widened, 16))), offset);
         const __m128 at_top = _mm_cmpge_ps(v, top);
         const __m128 inside = _mm_and_ps(_mm_cmpgt_ps(v, zero), v);  // v > 0 ? v : 0, NaN to 0
-        _mm_storeu_ps(out + i, _mm_or_ps(_mm_and_ps(at_top, top), _mm_andnot_ps(at_top, inside)));
+        return _mm_or_ps(_mm_and_ps(at_top, top), _mm_andnot_ps(at_top, inside));
+    };
+    for (; i + 8 <= n; i += 8) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(counts + i));
+        // Each count into the high half of a 32-bit lane, then shifted down
+        // with its sign.
+        _mm_storeu_ps(out + i, map4(_mm_unpacklo_epi16(c, c)));
+        _mm_storeu_ps(out + i + 4, map4(_mm_unpackhi_epi16(c, c)));
     }
 #endif
-    for (; i < n_; ++i) out[i] = map_to_float(counts_[i], m);
+    for (; i < n; ++i) out[i] = map_to_float(counts[i], m);
 }
 
 }  // namespace lumo
