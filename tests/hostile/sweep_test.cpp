@@ -15,11 +15,16 @@ namespace {
 using radx::hostile::bytes;
 using radx::hostile::named_file;
 
+// The sanitizer run takes a sample: every fifth place, and every 25th in
+// files with full-size frames, each of whose copies costs a full rendering.
+size_t stride_for(const bytes &file) {
 #ifdef RADX_HOSTILE_SANITIZED
-constexpr size_t stride = 5;   // the sanitizer run takes a sample
+    return file.size() < 64 * 1024 ? 5 : 25;
 #else
-constexpr size_t stride = 1;
+    (void)file;
+    return 1;
 #endif
+}
 
 // Payloads up to this size are headers; longer ones are frames and tables.
 constexpr size_t header_payload_limit = 4096;
@@ -48,6 +53,7 @@ protected:
 
 TEST_P(Sweep, CutsAreRefusedOrUsable) {
     const bytes &file = GetParam().data;
+    const size_t stride = stride_for(file);
     std::set<size_t> cuts;
     for (size_t c = 0; c < std::min<size_t>(file.size(), 4096); c += stride) cuts.insert(c);
     for (const auto &s : radx::hostile::segments_of(file)) {
@@ -81,6 +87,7 @@ TEST_P(Sweep, ChangedHeaderBytesAreRefusedOrUsable) {
         }
     }
     ASSERT_FALSE(places.empty());
+    const size_t stride = stride_for(file);
     for (size_t i = 0; i < places.size(); i += stride) {
         const size_t at = places[i];
         // All bits at once, and the smallest step a field can take.
