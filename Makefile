@@ -20,7 +20,7 @@ FUZZ_PACKAGES := clang libclang-rt-dev
 # Only for drawing the survey map of the README (make map).
 MAP_PACKAGES := python3-matplotlib
 
-.PHONY: all deps build test test-plain test-sanitize demo clean deps-windows wine-prefix test-windows \
+.PHONY: all deps build test test-plain test-sanitize demo clean bench deps-windows wine-prefix test-windows \
         test-windows-libs test-windows-quellor deps-map map \
         browser-deps deps-fuzz fuzz fuzz-build test-fuzz test-tsan
 
@@ -168,6 +168,25 @@ demo: build
 	$(BUILD)/bin/radx sample -o samples/
 	$(BUILD)/bin/radx batch samples/ -o out/ --alarm 200
 	@echo "samples in samples/; renderings (*.png), temperature maps (*.tiff), summaries (*.json) and the survey index (index.csv, index.geojson) in out/"
+
+# The benchmarks: every program of bench/ built in $(BUILD), each run on
+# one core (taskset when the system has it) with its JSON report in
+# $(BENCH_OUT), then the table of ratios over all reports (also in
+# $(BENCH_OUT)/ratio_table.md).
+BENCH_OUT ?= $(BUILD)/bench
+bench: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRADX_BUILD_BENCH=ON
+	cmake --build $(BUILD) -j $(JOBS) --target bench_programs
+	@set -o pipefail; mkdir -p $(BENCH_OUT) && rm -f $(BENCH_OUT)/*.json; \
+	pin=""; if command -v taskset >/dev/null && taskset -c 0 true 2>/dev/null; then pin="taskset -c 0"; fi; \
+	failed=""; for program in $(BUILD)/bin/bench_*; do \
+	  [ -x "$$program" ] || continue; name=$$(basename "$$program"); \
+	  echo "$$name$${pin:+ ($$pin)}"; \
+	  $$pin "$$program" --benchmark_format=json --benchmark_out=$(BENCH_OUT)/$$name.json >/dev/null \
+	    || failed="$$failed $$name"; \
+	done; \
+	/usr/bin/python3 bench/ratio_table.py $(BENCH_OUT) | tee $(BENCH_OUT)/ratio_table.md; \
+	if [ -n "$$failed" ]; then echo "failed:$$failed"; exit 1; fi
 
 deps-map:
 	$(call install_missing,$(MAP_PACKAGES))

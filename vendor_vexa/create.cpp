@@ -50,7 +50,7 @@ RADX_STATUS_t create_from_rjpeg(const uint8_t *data, int32_t size, void **out) {
     }
     try {
         c->raw_frame.assign(static_cast<size_t>(pixels), 0);
-        c->work_frame.assign(static_cast<size_t>(pixels), 0);
+        c->work_frame.reserve(static_cast<size_t>(pixels));  // filled from the raw frame below
     } catch (const std::bad_alloc &) {
         VEXA_MSG("[%s][%d] malloc frame failed\n");
         return RADX_ERROR_NULL_POINTER;
@@ -67,7 +67,7 @@ RADX_STATUS_t create_from_rjpeg(const uint8_t *data, int32_t size, void **out) {
         VEXA_MSG("[%s][%d] err:%d\n", rc);
         return RADX_ERROR_INVALID_PARAM;
     }
-    c->work_frame = c->raw_frame;
+    c->work_frame.assign(c->raw_frame.begin(), c->raw_frame.end());
 
     if ((rc = skip_unrelate_section(data, size, c, 0xE5, &at)) != 0) return rc;
     if ((rc = app5_data_extract(data + at, file_size - at, c, &used)) != 0) return rc;

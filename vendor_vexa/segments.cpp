@@ -133,11 +133,9 @@ int32_t app3_data_extract(const uint8_t *segment, size_t available, uint16_t *ra
         return RADX_ERROR_NULL_POINTER;
     }
     *cursor = 0;
-    // Concatenate first: a frame that turns out short or cut must leave the
-    // caller's buffer as it was.
-    std::vector<uint8_t> frame;
-    frame.reserve(raw_bytes);
-    size_t pos = 0;
+    // Walk the segments first: a frame that turns out short or cut must
+    // leave the caller's buffer as it was. Then copy straight from them.
+    size_t pos = 0, gathered = 0;
     while (pos + 1 < available && segment[pos] == 0xFF && segment[pos + 1] == 0xE3) {
         if (pos + segment_head > available) {
             VEXA_MSG("[%s][%d] APP3 segment at %zu cut by the end of the file\n", pos);
@@ -153,16 +151,25 @@ int32_t app3_data_extract(const uint8_t *segment, size_t available, uint16_t *ra
             VEXA_MSG("[%s][%d] APP3 segment at %zu runs past the end of the file\n", pos);
             return RADX_ERROR_RJPEG_PARSE;
         }
-        const size_t take = std::min(n, raw_bytes - frame.size());
-        frame.insert(frame.end(), segment + pos + segment_head, segment + pos + segment_head + take);
+        gathered += std::min(n, raw_bytes - gathered);
         pos += segment_head + n;
     }
-    if (frame.size() < raw_bytes) {
-        VEXA_MSG("[%s][%d] APP3 data of %zu bytes are shorter than the frame (%zu)\n", frame.size(), raw_bytes);
+    if (gathered < raw_bytes) {
+        VEXA_MSG("[%s][%d] APP3 data of %zu bytes are shorter than the frame (%zu)\n", gathered, raw_bytes);
         return RADX_ERROR_SOURCE_IMAGE;
     }
+    auto *bytes = reinterpret_cast<uint8_t *>(raw_buffer);
+    size_t at = 0, copied = 0;
+    while (copied < raw_bytes) {
+        const size_t n = static_cast<size_t>(be_u16(segment + at + 2)) - 2;
+        const size_t take = std::min(n, raw_bytes - copied);
+        std::memcpy(bytes + copied, segment + at + segment_head, take);
+        copied += take;
+        at += segment_head + n;
+    }
     // Samples are little-endian in the file, whatever the host.
-    for (size_t i = 0; i < raw_bytes / 2; ++i) raw_buffer[i] = le_u16(frame.data() + 2 * i);
+    if constexpr (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__)
+        for (size_t i = 0; i < raw_bytes / 2; ++i) raw_buffer[i] = le_u16(bytes + 2 * i);
     *cursor = static_cast<uint32_t>(pos);
     VEXA_TRACE("[%s][%d] end\n");
     return RADX_SUCCESS;

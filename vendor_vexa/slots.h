@@ -14,6 +14,7 @@
 
 #include <radx/radx.h>
 
+#include "razuduzar.h"
 #include "vexa_context.h"
 
 namespace vexa {
@@ -51,12 +52,26 @@ RADX_STATUS_t get_original_raw(void *ctx, uint16_t *raw, int32_t size);
 // Rendering (render.cpp).
 RADX_STATUS_t process(void *ctx, uint8_t *rgb, int32_t size);
 RADX_STATUS_t process_strech(void *ctx, float *image, int32_t size);
+// The per-pixel forms of the two rendering slots, which the row-wise ones
+// must match byte for byte.
+RADX_STATUS_t process_reference(void *ctx, uint8_t *rgb, int32_t size);
+RADX_STATUS_t process_strech_reference(void *ctx, float *image, int32_t size);
 RADX_STATUS_t get_color_bar_adaptive_params(void *ctx, RADX_COLOR_BAR_t *color_bar);
 RADX_STATUS_t get_pseudo_color_lut(RADX_PSEUDO_COLOR_LUT_t *lut);
 
 // Measuring (measure.cpp).
 RADX_STATUS_t measure(void *ctx, int16_t *temp_tenths, int32_t size);
 RADX_STATUS_t measure_ex(void *ctx, float *temp, int32_t size);
+
+// The plain per-pixel forms of the two measuring slots, which the fast ones
+// must match bit for bit, and the per-count pieces both are made of: the
+// correction of one count (its failure logged as the slot's), and what one
+// corrected temperature becomes in the three outputs.
+RADX_STATUS_t measure_reference(void *ctx, int16_t *temp_tenths, int32_t size);
+RADX_STATUS_t measure_ex_reference(void *ctx, float *temp, int32_t size);
+int32_t correct_count(const env_correct_param &env, const uint8_t *correct_table, uint16_t v, float *t_new,
+                      const char *caller);
+void count_entry(float corrected, float *celsius, uint16_t *work_count, int16_t *tenths);
 
 // Settings (settings.cpp).
 RADX_STATUS_t set_isotherm(void *ctx, const RADX_ISOTHERM_t *isotherm);

@@ -73,6 +73,23 @@ enum class grid_source : uint8_t {
     file_full,    // the whole grid area, layout by the table version
 };
 
+// Corrected temperatures by 14-bit count, for the counts the raw frame
+// holds. The raw frame never changes after opening, so the list of its
+// distinct counts is worked out once; the entries hold for the measurement
+// block they were computed under and are recomputed when it changes.
+inline constexpr size_t count_levels = 16384;
+
+struct count_table {
+    bool counts_known = false;           // `order` lists the frame's counts
+    bool entries_valid = false;          // the entries below match `key`
+    bool work_current = false;           // the work frame holds these entries' counts
+    std::vector<uint16_t> order;         // distinct counts, by first appearance in the frame
+    uint8_t key[20] = {};                // measurement block of the entries
+    std::vector<float> celsius;          // corrected temperature
+    std::vector<uint16_t> work_counts;   // the work frame's value
+    std::vector<int16_t> tenths;         // the tenths output
+};
+
 struct vexa_context {
     std::vector<uint16_t> raw_frame;    // 1/16 K counts after the 16-to-14-bit shift
     std::vector<uint16_t> work_frame;   // what rendering reads; rewritten by measure
@@ -89,6 +106,7 @@ struct vexa_context {
     RADX_COLOR_BAR_t color_bar;
     int32_t brightness;
     grid_source grid;
+    count_table by_count;
 };
 
 // ---- little-endian fields of the header ------------------------------------

@@ -25,7 +25,8 @@ mean are degrees Celsius and hottest the (x, y) of the maximum, read from
 the file's JSON summary; None for a failed file."""
 
 # Options of `radx batch`, as keyword arguments of run().
-_VALUE_OPTIONS = ("palette", "brightness", "distance", "humidity", "emissivity", "reflection", "serialize")
+_VALUE_OPTIONS = ("palette", "brightness", "distance", "humidity", "emissivity", "reflection", "serialize",
+                  "png_level", "tiff_compression")
 _PAIR_OPTIONS = ("range", "isotherm")
 _FLAG_OPTIONS = ("colorbar",)
 
@@ -172,7 +173,8 @@ def run(inputs, out_dir, client=None, shards=None, tool=None, jobs=1, skip_exist
     skip_existing=True leaves files whose outputs are already there.
     Other options are those of `radx batch`: palette, range=(low, high),
     isotherm=(low, high), brightness, colorbar=True, distance, humidity,
-    emissivity, reflection, serialize. Paths must be visible to every worker
+    emissivity, reflection, serialize, png_level (0..9) and tiff_compression
+    ("none", "deflate" or "lzw"). Paths must be visible to every worker
     under the same names. With client=None in a script, call this under
     `if __name__ == "__main__":`: the local workers import the script."""
     if isinstance(inputs, (str, os.PathLike)):

@@ -106,6 +106,10 @@ class SurveyOnDask(unittest.TestCase):
                                                for f in good for ext in (".png", ".tiff", ".json")}
                          | {"index.csv", "index.geojson"})
 
+    def test_output_compression_options_reach_the_tool(self):
+        self.assertEqual(radx.survey._option_args({"png_level": 9, "tiff_compression": "deflate"}),
+                         ["--png-level", "9", "--tiff-compression", "deflate"])
+
     def test_bad_options_are_refused_before_any_task(self):
         with self.assertRaises(TypeError):
             radx.survey.run([self.inputs], os.path.join(self.dir, "x"), client=self.client, colour="red")

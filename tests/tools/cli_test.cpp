@@ -490,6 +490,74 @@ TEST_F(Batch, SkipExistingRedoesOnlyMissingOrStaleOutputs) {
     }
 }
 
+// Every PNG level and TIFF compression holds the images of the default
+// run, in every unit and sample type, and keeps its metadata through the
+// rewrite that stamps it.
+TEST_F(Batch, PngLevelsAndTiffCompressionsHoldTheSameImages) {
+    const auto tiff_tag = [](const fs::path &p, uint32_t tag) {
+        std::string text;
+        TIFF *t = TIFFOpen(p.c_str(), "r");
+        if (t == nullptr) return text;
+        char *value = nullptr;
+        if (TIFFGetField(t, tag, &value) == 1 && value != nullptr) text = value;
+        TIFFClose(t);
+        return text;
+    };
+    const struct {
+        std::vector<std::string> form, options;
+        uint16_t compression, predictor;
+    } cases[] = {
+        {{}, {"--png-level", "9", "--tiff-compression", "deflate"}, COMPRESSION_ADOBE_DEFLATE, PREDICTOR_FLOATINGPOINT},
+        {{}, {"--png-level", "0", "--tiff-compression", "lzw"}, COMPRESSION_LZW, PREDICTOR_FLOATINGPOINT},
+        {{}, {"--png-level", "4", "--tiff-compression", "none"}, COMPRESSION_NONE, PREDICTOR_NONE},
+        {{"--units", "kelvin"}, {"--tiff-compression", "lzw"}, COMPRESSION_LZW, PREDICTOR_FLOATINGPOINT},
+        {{"--int16"}, {"--tiff-compression", "lzw"}, COMPRESSION_LZW, PREDICTOR_HORIZONTAL},
+        {{"--uint16-centikelvin"}, {"--tiff-compression", "deflate"}, COMPRESSION_ADOBE_DEFLATE, PREDICTOR_HORIZONTAL},
+    };
+    int run_index = 0;
+    for (const auto &c : cases) {
+        std::string label;
+        for (const auto &a : c.form) label += a + " ";
+        for (const auto &a : c.options) label += a + " ";
+        SCOPED_TRACE(label);
+        std::string form_name = "plain";
+        for (const auto &f : c.form) form_name += f;
+        const fs::path plain = dir / form_name;   // one default run per unit
+        const fs::path packed = dir / ("packed" + std::to_string(run_index++));
+        std::vector<std::string> args = {"batch", (dir / "in").string(), "--jobs", "2"};
+        args.insert(args.end(), c.form.begin(), c.form.end());
+        std::vector<std::string> plain_args = args, packed_args = args;
+        plain_args.insert(plain_args.end(), {"-o", plain.string()});
+        packed_args.insert(packed_args.end(), {"-o", packed.string()});
+        packed_args.insert(packed_args.end(), c.options.begin(), c.options.end());
+        if (!fs::exists(plain)) {
+            const auto a = radx(plain_args);
+            ASSERT_EQ(a.status, 0) << a.err;
+        }
+        const auto b = radx(packed_args);
+        ASSERT_EQ(b.status, 0) << b.err;
+        EXPECT_EQ(file_outputs(list_files(packed)), expected_outputs());
+        for (const auto &n : names) {
+            SCOPED_TRACE(n);
+            const auto p0 = read_png(plain / (n + ".png"));
+            const auto p1 = read_png(packed / (n + ".png"));
+            EXPECT_EQ(p1.width, p0.width);
+            EXPECT_TRUE(p1.rgb == p0.rgb);
+            const auto t0 = read_tiff(plain / (n + ".tiff"));
+            const auto t1 = read_tiff(packed / (n + ".tiff"));
+            EXPECT_EQ(t0.compression, COMPRESSION_NONE);
+            EXPECT_EQ(t1.compression, c.compression);
+            EXPECT_EQ(t1.predictor, c.predictor);
+            EXPECT_EQ(t1.bits, t0.bits);
+            EXPECT_EQ(t1.sample_format, t0.sample_format);
+            EXPECT_TRUE(t1.data == t0.data);
+            // The stamped description and the source's camera survive.
+            EXPECT_FALSE(tiff_tag(packed / (n + ".tiff"), TIFFTAG_IMAGEDESCRIPTION).empty());
+            EXPECT_EQ(tiff_tag(packed / (n + ".tiff"), TIFFTAG_MODEL), tiff_tag(plain / (n + ".tiff"), TIFFTAG_MODEL));
+        }
+    }
+}
+
 // ---- usage and failures -------------------------------------------------------
 
 TEST(Usage, ErrorsExitTwoAndNameTheOption) {
@@ -516,6 +584,18 @@ TEST(Usage, ErrorsExitTwoAndNameTheOption) {
         {{"sample", "-o", out, "--kind", "class-x"}, "--kind"},
         {{"render", x, "-o", out + ".png", "--frobnicate"}, "--frobnicate"},
         {{"stretch", x, "-o", out + ".raw"}, "--output"},
+        {{"batch", x, "-o", out, "--png-level", "10"}, "--png-level"},
+        {{"batch", x, "-o", out, "--png-level", "-1"}, "--png-level"},
+        {{"batch", x, "-o", out, "--png-level", ""}, "--png-level"},
+        {{"render", x, "-o", out + ".png", "--png-level", "1.5"}, "--png-level"},
+        {{"render", x, "-o", out + ".png", "--png-level", "fast"}, "--png-level"},
+        {{"batch", x, "-o", out, "--tiff-compression", "zip"}, "--tiff-compression"},
+        {{"batch", x, "-o", out, "--tiff-compression", ""}, "--tiff-compression"},
+        {{"measure", x, "-o", out + ".tiff", "--tiff-compression", "DEFLATE"}, "--tiff-compression"},
+        {{"measure", x, "-o", out + ".npy", "--tiff-compression", "lzw"}, "--tiff-compression"},
+        {{"measure", x, "--point", "1,1", "--tiff-compression", "lzw"}, "--tiff-compression"},
+        {{"raw", x, "-o", out + ".raw", "--tiff-compression", "deflate"}, "--tiff-compression"},
+        {{"render", x, "-o", out + ".png", "--tiff-compression", "lzw"}, "--tiff-compression"},
         {{}, "subcommand"},
     };
     for (const auto &c : cases) {

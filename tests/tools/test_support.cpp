@@ -100,6 +100,10 @@ tiff_image read_tiff(const fs::path &p) {
     TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &img.bits);
     TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLEFORMAT, &img.sample_format);
     TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &img.samples);
+    TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &img.compression);
+    // Only codecs that take a predictor know the tag.
+    img.predictor = PREDICTOR_NONE;
+    if (img.compression != COMPRESSION_NONE) TIFFGetFieldDefaulted(t, TIFFTAG_PREDICTOR, &img.predictor);
     const tmsize_t line = TIFFScanlineSize(t);
     img.data.resize(static_cast<size_t>(line) * img.height);
     for (uint32_t y = 0; y < img.height; ++y)

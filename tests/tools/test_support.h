@@ -49,6 +49,7 @@ png_picture read_png(const fs::path &p);
 struct tiff_image {
     uint32_t width = 0, height = 0;
     uint16_t bits = 0, sample_format = 0, samples = 0;
+    uint16_t compression = 0, predictor = 0;
     std::vector<uint8_t> data;   // rows back to back
 };
 tiff_image read_tiff(const fs::path &p);

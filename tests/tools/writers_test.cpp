@@ -2,7 +2,9 @@
 // reader; expected bytes are written out by hand.
 #include <gtest/gtest.h>
 #include <tiffio.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -36,6 +38,149 @@ TEST(PngWriter, ReadsBackSizeAndEveryByte) {
     EXPECT_EQ(back.height, 2u);
     EXPECT_EQ(back.rgb, img.rgb);
     EXPECT_EQ(list_files(dir.path()), std::vector<std::string>{"p.png"});
+}
+
+// The row filter bytes of a PNG's image data, inflated with zlib.
+std::vector<uint8_t> png_row_filters(const std::string &png, uint32_t width, uint32_t height) {
+    std::string idat;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const auto *b = reinterpret_cast<const uint8_t *>(png.data() + at);
+        const size_t length = size_t{b[0]} << 24 | size_t{b[1]} << 16 | size_t{b[2]} << 8 | b[3];
+        if (png.compare(at + 4, 4, "IDAT") == 0) idat += png.substr(at + 8, length);
+        at += 12 + length;
+    }
+    const size_t stride = 1 + size_t{width} * 3;
+    std::vector<uint8_t> raw(stride * height);
+    uLongf size = raw.size();
+    EXPECT_EQ(uncompress(raw.data(), &size, reinterpret_cast<const Bytef *>(idat.data()), idat.size()), Z_OK);
+    EXPECT_EQ(size, raw.size());
+    std::vector<uint8_t> filters;
+    for (uint32_t y = 0; y < height; ++y) filters.push_back(raw[y * stride]);
+    return filters;
+}
+
+// Smooth bands with a few hundred colors, as a pseudo-colored rendering,
+// and some noise so that the levels differ.
+rgb_image rendering_like(uint32_t w, uint32_t h) {
+    rgb_image img{w, h, std::vector<uint8_t>(size_t{w} * h * 3)};
+    uint32_t noise = 12345;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            noise = noise * 1664525u + 1013904223u;
+            const uint32_t v = (x * 7 + y * 3 + (noise >> 30)) % 256;
+            uint8_t *p = &img.rgb[(size_t{y} * w + x) * 3];
+            p[0] = static_cast<uint8_t>(v);
+            p[1] = static_cast<uint8_t>(255 - v);
+            p[2] = static_cast<uint8_t>((v * v) >> 8);
+        }
+    return img;
+}
+
+TEST(PngWriter, EveryLevelWithAndWithoutRowFiltersReadsBackEqual) {
+    scratch_dir dir;
+    const rgb_image img = rendering_like(101, 37);
+    std::vector<png_settings> all;
+    for (int level = 0; level <= 9; ++level)
+        for (bool filter : {false, true}) all.push_back({level, filter});
+    all.push_back(former_png_settings);
+    all.push_back(png_settings{});
+    for (const auto &s : all) {
+        SCOPED_TRACE("level " + std::to_string(s.level) + (s.filter_rows ? " filtered" : " unfiltered"));
+        const std::string bytes = encode_png(img, s);
+        const auto name = "p" + std::to_string(s.level) + (s.filter_rows ? "f" : "") + ".png";
+        write_png(dir / name, img, s);
+        EXPECT_EQ(read_bytes(dir / name), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        const auto back = radx::test::read_png(dir / name);
+        EXPECT_EQ(back.width, img.width);
+        EXPECT_EQ(back.height, img.height);
+        EXPECT_EQ(back.rgb, img.rgb);
+        // Unfiltered means every row's filter byte is 0; libpng's adaptive
+        // choice picks other filters for this picture.
+        const auto filters = png_row_filters(bytes, img.width, img.height);
+        const bool any_filter = std::any_of(filters.begin(), filters.end(), [](uint8_t f) { return f != 0; });
+        EXPECT_EQ(any_filter, s.filter_rows);
+    }
+    EXPECT_EQ(png_settings{}.level, png_settings::default_level);
+    EXPECT_FALSE(png_settings{}.filter_rows);
+}
+
+TEST(PngWriter, LevelAboveNineIsRefused) {
+    scratch_dir dir;
+    EXPECT_THROW(encode_png(rendering_like(4, 4), png_settings{10, false}), failure);
+    EXPECT_THROW(write_png(dir / "p.png", rendering_like(4, 4), png_settings{10, false}), failure);
+    EXPECT_EQ(list_files(dir.path()), std::vector<std::string>{});
+}
+
+// Several strips of every sample type, with the values that a byte-wise
+// predictor could get wrong: NaN with a payload, infinities, negative zero,
+// subnormals and the integer extremes.
+TEST(TiffWriter, EveryCompressionAndSampleTypeReadsBackEqual) {
+    scratch_dir dir;
+    const uint32_t w = 131, h = 70;
+    raster<float> f{w, h, std::vector<float>(size_t{w} * h)};
+    raster<int16_t> s{w, h, std::vector<int16_t>(size_t{w} * h)};
+    raster<uint16_t> u{w, h, std::vector<uint16_t>(size_t{w} * h)};
+    uint32_t noise = 99;
+    for (size_t i = 0; i < f.pixels.size(); ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        f.pixels[i] = 20.0f + static_cast<float>(i % w) * 0.37f + static_cast<float>(noise >> 28) * 0.01f;
+        s.pixels[i] = static_cast<int16_t>(static_cast<int32_t>(i % w) * 5 - 300 + static_cast<int32_t>(noise >> 29));
+        u.pixels[i] = static_cast<uint16_t>(29315 + (i / w) * 3 + (noise >> 30));
+    }
+    uint32_t nan_bits = 0x7FC01234u;
+    float payload_nan;
+    std::memcpy(&payload_nan, &nan_bits, sizeof payload_nan);
+    const float specials[] = {std::numeric_limits<float>::quiet_NaN(), payload_nan,
+                              std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                              -0.0f, std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max(),
+                              -std::numeric_limits<float>::max(), -273.15f};
+    for (size_t i = 0; i < std::size(specials); ++i) f.pixels[i * 977 % f.pixels.size()] = specials[i];
+    s.pixels[5] = -32768;
+    s.pixels[6] = 32767;
+    u.pixels[7] = 0;
+    u.pixels[8] = 65535;
+
+    const auto bytes_of = [](const auto &r) {
+        const auto *p = reinterpret_cast<const uint8_t *>(r.pixels.data());
+        return std::vector<uint8_t>(p, p + r.pixels.size() * sizeof(r.pixels[0]));
+    };
+    const struct {
+        tiff_compression c;
+        const char *name;
+        uint16_t tag;
+    } compressions[] = {{tiff_compression::none, "none", COMPRESSION_NONE},
+                        {tiff_compression::deflate, "deflate", COMPRESSION_ADOBE_DEFLATE},
+                        {tiff_compression::lzw, "lzw", COMPRESSION_LZW}};
+    for (const auto &c : compressions) {
+        SCOPED_TRACE(c.name);
+        const std::string base = c.name;
+        write_tiff(dir / (base + "_f.tiff"), f, c.c);
+        write_tiff(dir / (base + "_s.tiff"), s, c.c);
+        write_tiff(dir / (base + "_u.tiff"), u, c.c);
+        const struct {
+            std::string name;
+            uint16_t bits, format, predictor;
+            std::vector<uint8_t> bytes;
+        } cases[] = {
+            {base + "_f.tiff", 32, SAMPLEFORMAT_IEEEFP, PREDICTOR_FLOATINGPOINT, bytes_of(f)},
+            {base + "_s.tiff", 16, SAMPLEFORMAT_INT, PREDICTOR_HORIZONTAL, bytes_of(s)},
+            {base + "_u.tiff", 16, SAMPLEFORMAT_UINT, PREDICTOR_HORIZONTAL, bytes_of(u)},
+        };
+        for (const auto &k : cases) {
+            SCOPED_TRACE(k.name);
+            const auto t = radx::test::read_tiff(dir / k.name);
+            EXPECT_EQ(t.width, w);
+            EXPECT_EQ(t.height, h);
+            EXPECT_EQ(t.bits, k.bits);
+            EXPECT_EQ(t.sample_format, k.format);
+            EXPECT_EQ(t.compression, c.tag);
+            EXPECT_EQ(t.predictor, c.c == tiff_compression::none ? PREDICTOR_NONE : k.predictor);
+            EXPECT_TRUE(t.data == k.bytes);
+        }
+        if (c.c != tiff_compression::none) {
+            EXPECT_LT(std::filesystem::file_size(dir / (base + "_f.tiff")), std::filesystem::file_size(dir / "none_f.tiff"));
+        }
+    }
 }
 
 TEST(TiffWriter, FloatSignedAndUnsignedSampleFormats) {

@@ -88,18 +88,18 @@ bool outputs_current(const batch_input &in, const fs::path &out_dir) {
 // The TIFF of one file in the chosen unit.
 output_facts write_batch_tiff(const fs::path &tiff, const raster<float> &temps, const raster<int16_t> &tenths,
                               const RADX_MEASUREMENT_PARAMS_t &params, temperature_form form,
-                              std::vector<std::string> &warnings) {
+                              tiff_compression compression, std::vector<std::string> &warnings) {
     output_facts f = temperature_output_facts(form);
     f.width = temps.width;
     f.height = temps.height;
     f.params = params;
     switch (form) {
-    case temperature_form::celsius: write_tiff(tiff, temps); break;
-    case temperature_form::kelvin: write_tiff(tiff, to_kelvin(temps)); break;
-    case temperature_form::int16_tenths: write_tiff(tiff, tenths); break;
+    case temperature_form::celsius: write_tiff(tiff, temps, compression); break;
+    case temperature_form::kelvin: write_tiff(tiff, to_kelvin(temps), compression); break;
+    case temperature_form::int16_tenths: write_tiff(tiff, tenths, compression); break;
     case temperature_form::uint16_centikelvin: {
         uint64_t saturated = 0;
-        write_tiff(tiff, to_centikelvin(temps, saturated));
+        write_tiff(tiff, to_centikelvin(temps, saturated), compression);
         if (saturated != 0) warnings.push_back(saturation_warning(saturated, tiff));
         break;
     }
@@ -173,7 +173,8 @@ void process_one(const batch_input &in, const fs::path &out_dir, const batch_arg
     raster<int16_t> tenths;
     if (plan.form == temperature_form::int16_tenths) tenths = img.temperature_tenths();
     const RADX_MEASUREMENT_PARAMS_t params = img.measurement_params();
-    nlohmann::ordered_json summary = describe(img, bytes, temps);
+    const area_reading all = read_all(temps);
+    nlohmann::ordered_json summary = describe(img, bytes, all);
     if (serial) serial.unlock();
 
     const auto [png, tiff, js] = outputs_of(in, out_dir);
@@ -182,10 +183,10 @@ void process_one(const batch_input &in, const fs::path &out_dir, const batch_arg
     if (ec) throw failure("cannot create the folder " + png.parent_path().string() + ": " + ec.message());
     std::vector<fs::path> written;
     try {
-        write_png(png, picture);
+        write_png(png, picture, a.png);
         written.push_back(png);
         attach_metadata(png, png_facts, meta, a.strip_metadata, warnings);
-        const output_facts tiff_facts = write_batch_tiff(tiff, temps, tenths, params, plan.form, warnings);
+        const output_facts tiff_facts = write_batch_tiff(tiff, temps, tenths, params, plan.form, a.tiff, warnings);
         written.push_back(tiff);
         attach_metadata(tiff, tiff_facts, meta, a.strip_metadata, warnings);
 
@@ -196,7 +197,6 @@ void process_one(const batch_input &in, const fs::path &out_dir, const batch_arg
         }
         summary["outputs"] = {output_json(png_facts, png.filename().string()),
                               output_json(tiff_facts, tiff.filename().string())};
-        const area_reading all = read_all(temps);
         if (plan.alarm && all.count != 0) summary["alarm"] = {{"threshold", json_float(*plan.alarm)}, {"raised", all.max >= *plan.alarm}};
         write_bytes(js, summary.dump(2) + "\n");
 

@@ -30,6 +30,12 @@ void require_extension(const std::string &out, const std::vector<std::string> &a
     throw usage_error("--output: cannot tell the format of '" + out + "' (use " + list + ")");
 }
 
+// A compression asked for but not applicable would be silently dropped.
+void require_tiff_for(tiff_compression c, const std::string &out) {
+    if (c != tiff_compression::none && output_extension(out) != ".tiff")
+        throw usage_error("--tiff-compression: applies to .tiff outputs" + (out.empty() ? "" : ", not '" + out + "'"));
+}
+
 struct area {
     const char *option;   // "--point" or "--rect"
     std::string value;    // as the user wrote it
@@ -63,6 +69,7 @@ int cmd_measure(const measure_args &a) {
     if (a.output.empty() && a.points.empty() && a.rects.empty())
         throw usage_error("--output: required unless --point or --rect is given");
     if (!a.output.empty()) require_extension(a.output, {".tiff", ".npy", ".csv", ".raw"});
+    require_tiff_for(a.tiff, a.output);
     const temperature_form form = parse_temperature_form(a.units, a.int16, a.centikelvin);
     if (form == temperature_form::uint16_centikelvin && !a.output.empty() && output_extension(a.output) == ".csv")
         throw usage_error("--uint16-centikelvin: writes .tiff, .npy or .raw");
@@ -88,7 +95,7 @@ int cmd_measure(const measure_args &a) {
     }
     if (!a.output.empty()) {
         std::vector<std::string> warnings = meta.warnings();
-        const output_facts facts = write_temperatures(a.output, img, temps, form, warnings);
+        const output_facts facts = write_temperatures(a.output, img, temps, form, a.tiff, warnings);
         attach_metadata(a.output, facts, meta, a.strip_metadata, warnings);
         // An array file holds no metadata: its summary goes beside it.
         if (output_extension(a.output) == ".npy") {
@@ -136,7 +143,7 @@ int cmd_render(const render_args &a) {
     // object temperatures that `measure` reports.
     img.temperatures();
     const rgb_image picture = render_picture(img, a.render);
-    write_png(a.output, picture);
+    write_png(a.output, picture, a.png);
     std::vector<std::string> warnings = meta.warnings();
     attach_metadata(a.output, rendering_facts(img, picture), meta, a.strip_metadata, warnings);
     print_warnings(a.file, warnings);
@@ -145,21 +152,23 @@ int cmd_render(const render_args &a) {
 
 int cmd_stretch(const image_args &a) {
     require_extension(a.output, {".tiff", ".npy"});
+    require_tiff_for(a.tiff, a.output);
     image img(a.file);
     // As for render: the stretched frame is the one the measurement corrected.
     img.temperatures();
     const auto s = img.stretched();
-    if (output_extension(a.output) == ".tiff") write_tiff(a.output, s);
+    if (output_extension(a.output) == ".tiff") write_tiff(a.output, s, a.tiff);
     else write_npy(a.output, s);
     return 0;
 }
 
 int cmd_raw(const image_args &a) {
     require_extension(a.output, {".tiff", ".npy", ".raw"});
+    require_tiff_for(a.tiff, a.output);
     image img(a.file);
     const auto r = img.raw();
     const std::string ext = output_extension(a.output);
-    if (ext == ".tiff") write_tiff(a.output, r);
+    if (ext == ".tiff") write_tiff(a.output, r, a.tiff);
     else if (ext == ".npy") write_npy(a.output, r);
     else write_raw(a.output, r);
     return 0;

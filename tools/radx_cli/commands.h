@@ -23,6 +23,7 @@ struct measure_args {
     bool strip_metadata = false;
     std::vector<std::string> points, rects;
     measure_options measure;
+    tiff_compression tiff = tiff_compression::none;
 };
 int cmd_measure(const measure_args &a);
 
@@ -31,6 +32,7 @@ struct render_args {
     bool strip_metadata = false;
     measure_options measure;
     render_options render;
+    png_settings png;
 };
 int cmd_render(const render_args &a);
 
@@ -41,6 +43,7 @@ rgb_image render_picture(image &img, const render_options &r);
 
 struct image_args {
     std::string file, output;
+    tiff_compression tiff = tiff_compression::none;
 };
 int cmd_stretch(const image_args &a);
 int cmd_raw(const image_args &a);
@@ -70,6 +73,8 @@ struct batch_args {
     bool skip_existing = false;
     measure_options measure;
     render_options render;
+    png_settings png;
+    tiff_compression tiff = tiff_compression::none;
 };
 int cmd_batch(const batch_args &a);
 

@@ -33,6 +33,10 @@ json point_json(const pixel_point &p) { return {{"x", p.x}, {"y", p.y}}; }
 }  // namespace
 
 json describe(image &img, const std::vector<uint8_t> &bytes, const raster<float> &temps) {
+    return describe(img, bytes, read_all(temps));
+}
+
+json describe(image &img, const std::vector<uint8_t> &bytes, const area_reading &all) {
     const camera_facts facts = read_camera_facts(bytes);
     const std::string tag = vendor_tag(facts);
     const std::string plugin = plugin_file(tag);
@@ -44,7 +48,6 @@ json describe(image &img, const std::vector<uint8_t> &bytes, const raster<float>
     const auto adaptive = img.color_bar_adaptive();
     const auto iso = img.isotherm();
     const auto enhancement = img.enhancement_params();
-    const area_reading all = read_all(temps);
 
     json j;
     j["file"] = img.file().string();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "raster.h"
+#include "summary.h"
 
 namespace radx::cli {
 
@@ -21,5 +22,8 @@ nlohmann::ordered_json json_number(double v);
 // `facts_bytes` are the file's bytes for the EXIF facts; `temps` the
 // temperatures already measured under the current parameters.
 nlohmann::ordered_json describe(image &img, const std::vector<uint8_t> &facts_bytes, const raster<float> &temps);
+// The same with the reading of all of `temps` already made (read_all), as
+// batch needs it for its index too.
+nlohmann::ordered_json describe(image &img, const std::vector<uint8_t> &facts_bytes, const area_reading &all);
 
 }  // namespace radx::cli

@@ -86,6 +86,38 @@ void add_render_options(CLI::App &app, option_text &text) {
     app.add_flag("--colorbar", text.colorbar, "add a legend strip with the range's temperatures");
 }
 
+void add_png_options(CLI::App &app, option_text &text) {
+    app.add_option("--png-level", text.png_level,
+                   "zlib level of PNGs, 0..9: higher for smaller files at more CPU (default " +
+                       std::to_string(png_settings::default_level) + ")");
+}
+
+void add_tiff_options(CLI::App &app, option_text &text) {
+    app.add_option("--tiff-compression", text.tiff_compression,
+                   "none (default, every reader takes it), deflate or lzw, with a predictor");
+}
+
+png_settings parse_png_level(const std::string &text) {
+    if (text.size() != 1 || text[0] < '0' || text[0] > '9')
+        throw usage_error("--png-level: '" + text + "' is not a level from 0 (fastest) to 9 (smallest)");
+    png_settings s;
+    s.level = text[0] - '0';
+    return s;
+}
+
+tiff_compression parse_tiff_compression(const std::string &text) {
+    if (text == "none") return tiff_compression::none;
+    if (text == "deflate") return tiff_compression::deflate;
+    if (text == "lzw") return tiff_compression::lzw;
+    throw usage_error("--tiff-compression: unknown compression '" + text + "' (none, deflate or lzw)");
+}
+
+png_settings finish_png(const option_text &t) { return t.png_level ? parse_png_level(*t.png_level) : png_settings{}; }
+
+tiff_compression finish_tiff(const option_text &t) {
+    return t.tiff_compression ? parse_tiff_compression(*t.tiff_compression) : tiff_compression::none;
+}
+
 measure_options finish_measure(const option_text &t) {
     measure_options m;
     if (!t.distance.empty()) m.distance = parse_finite(t.distance, "--distance");

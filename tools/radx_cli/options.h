@@ -10,6 +10,8 @@
 
 #include <radx/radx.h>
 
+#include "writers.h"
+
 namespace CLI {
 class App;
 }
@@ -47,17 +49,28 @@ std::vector<uint32_t> parse_uints(const std::string &text, size_t count, const s
 // A finite float; throws usage_error naming `option`.
 float parse_finite(const std::string &text, const std::string &option);
 
+// "0".."9"; throws usage_error naming --png-level.
+png_settings parse_png_level(const std::string &text);
+// "none", "deflate" or "lzw"; throws usage_error naming --tiff-compression.
+tiff_compression parse_tiff_compression(const std::string &text);
+
 // Adds the options to a subcommand; the strings are parsed by finish().
 struct option_text {
     std::string distance, humidity, emissivity, reflection;
     std::string palette, range, isotherm;
     std::optional<int32_t> brightness;
     bool colorbar = false;
+    std::optional<std::string> png_level, tiff_compression;   // an empty value is refused too
 };
 void add_measure_options(CLI::App &app, option_text &text);
 void add_render_options(CLI::App &app, option_text &text);
+void add_png_options(CLI::App &app, option_text &text);
+void add_tiff_options(CLI::App &app, option_text &text);
 measure_options finish_measure(const option_text &text);
 render_options finish_render(const option_text &text);
+// The settings asked for, or the defaults.
+png_settings finish_png(const option_text &text);
+tiff_compression finish_tiff(const option_text &text);
 
 // Sets what the user asked for. Measurement values outside the plug-in's
 // range are refused with the range in the message (failure, status -3).

@@ -64,6 +64,7 @@ int run(int argc, char **argv) {
     c_measure->add_option("--point", measure.points, "print the temperature at X,Y")->allow_extra_args(false);
     c_measure->add_option("--rect", measure.rects, "print min, max and mean of the area X,Y,W,H")->allow_extra_args(false);
     add_measure_options(*c_measure, measure_opts);
+    add_tiff_options(*c_measure, measure_opts);
 
     render_args render;
     option_text render_opts;
@@ -73,14 +74,18 @@ int run(int argc, char **argv) {
     c_render->add_flag("--strip-metadata", render.strip_metadata, "leave the source's EXIF and XMP out of the output");
     add_measure_options(*c_render, render_opts);
     add_render_options(*c_render, render_opts);
+    add_png_options(*c_render, render_opts);
 
     image_args stretch, raw;
+    option_text stretch_opts, raw_opts;
     auto *c_stretch = app.add_subcommand("stretch", "contrast-stretched image as floats");
     c_stretch->add_option("FILE", stretch.file, "R-JPEG file")->required();
     c_stretch->add_option("-o,--output", stretch.output, "output: .tiff or .npy")->required();
+    add_tiff_options(*c_stretch, stretch_opts);
     auto *c_raw = app.add_subcommand("raw", "raw sensor frame, 16-bit counts");
     c_raw->add_option("FILE", raw.file, "R-JPEG file")->required();
     c_raw->add_option("-o,--output", raw.output, "output: .tiff, .npy or .raw")->required();
+    add_tiff_options(*c_raw, raw_opts);
 
     batch_args batch;
     option_text batch_opts;
@@ -101,6 +106,8 @@ int run(int argc, char **argv) {
     c_batch->add_option("--alarm", batch.alarm, "flag images with a pixel at or above this temperature, degC");
     add_measure_options(*c_batch, batch_opts);
     add_render_options(*c_batch, batch_opts);
+    add_png_options(*c_batch, batch_opts);
+    add_tiff_options(*c_batch, batch_opts);
 
     sample_args sample;
     auto *c_sample = app.add_subcommand("sample", "write synthetic sample files of every kind");
@@ -133,18 +140,28 @@ int run(int argc, char **argv) {
         }
         if (c_measure->parsed()) {
             measure.measure = finish_measure(measure_opts);
+            measure.tiff = finish_tiff(measure_opts);
             return cmd_measure(measure);
         }
         if (c_render->parsed()) {
             render.measure = finish_measure(render_opts);
             render.render = finish_render(render_opts);
+            render.png = finish_png(render_opts);
             return cmd_render(render);
         }
-        if (c_stretch->parsed()) return cmd_stretch(stretch);
-        if (c_raw->parsed()) return cmd_raw(raw);
+        if (c_stretch->parsed()) {
+            stretch.tiff = finish_tiff(stretch_opts);
+            return cmd_stretch(stretch);
+        }
+        if (c_raw->parsed()) {
+            raw.tiff = finish_tiff(raw_opts);
+            return cmd_raw(raw);
+        }
         if (c_batch->parsed()) {
             batch.measure = finish_measure(batch_opts);
             batch.render = finish_render(batch_opts);
+            batch.png = finish_png(batch_opts);
+            batch.tiff = finish_tiff(batch_opts);
             return cmd_batch(batch);
         }
         if (c_sample->parsed()) return cmd_sample(sample);

@@ -48,9 +48,9 @@ raster<uint16_t> to_centikelvin(const raster<float> &celsius, uint64_t &saturate
 
 namespace {
 template <class T>
-void write_any(const std::filesystem::path &out, const raster<T> &r) {
+void write_any(const std::filesystem::path &out, const raster<T> &r, tiff_compression compression) {
     const std::string ext = output_extension(out);
-    if (ext == ".tiff") write_tiff(out, r);
+    if (ext == ".tiff") write_tiff(out, r, compression);
     else if (ext == ".npy") write_npy(out, r);
     else if constexpr (std::is_same_v<T, uint16_t>) {
         if (ext == ".raw") write_raw(out, r);
@@ -101,18 +101,19 @@ std::string saturation_warning(uint64_t saturated, const std::filesystem::path &
 }
 
 output_facts write_temperatures(const std::filesystem::path &out, image &img, const raster<float> &celsius,
-                                temperature_form form, std::vector<std::string> &warnings) {
+                                temperature_form form, tiff_compression compression,
+                                std::vector<std::string> &warnings) {
     output_facts f = temperature_output_facts(form);
     f.width = celsius.width;
     f.height = celsius.height;
     f.params = img.measurement_params();
     switch (form) {
-    case temperature_form::celsius: write_any(out, celsius); break;
-    case temperature_form::kelvin: write_any(out, to_kelvin(celsius)); break;
-    case temperature_form::int16_tenths: write_any(out, img.temperature_tenths()); break;
+    case temperature_form::celsius: write_any(out, celsius, compression); break;
+    case temperature_form::kelvin: write_any(out, to_kelvin(celsius), compression); break;
+    case temperature_form::int16_tenths: write_any(out, img.temperature_tenths(), compression); break;
     case temperature_form::uint16_centikelvin: {
         uint64_t saturated = 0;
-        write_any(out, to_centikelvin(celsius, saturated));
+        write_any(out, to_centikelvin(celsius, saturated), compression);
         if (saturated != 0) warnings.push_back(saturation_warning(saturated, out));
         break;
     }

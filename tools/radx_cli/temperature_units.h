@@ -11,6 +11,7 @@
 
 #include "metadata.h"
 #include "raster.h"
+#include "writers.h"
 
 namespace radx::cli {
 
@@ -39,9 +40,11 @@ output_facts temperature_output_facts(temperature_form form);
 std::string saturation_warning(uint64_t saturated, const std::filesystem::path &out);
 
 // Writes the temperatures to `out` (.tiff, .npy, .csv or .raw) in `form` and
-// returns what was written. The integer tenths come from the library itself.
-// A warning is added when values saturated.
+// returns what was written; `compression` applies to a TIFF. The integer
+// tenths come from the library itself. A warning is added when values
+// saturated.
 output_facts write_temperatures(const std::filesystem::path &out, image &img, const raster<float> &celsius,
-                                temperature_form form, std::vector<std::string> &warnings);
+                                temperature_form form, tiff_compression compression,
+                                std::vector<std::string> &warnings);
 
 }  // namespace radx::cli

@@ -12,8 +12,17 @@
 namespace radx::cli {
 
 namespace {
+uint16_t tiff_tag_value(tiff_compression c) {
+    switch (c) {
+    case tiff_compression::deflate: return COMPRESSION_ADOBE_DEFLATE;
+    case tiff_compression::lzw: return COMPRESSION_LZW;
+    case tiff_compression::none: break;
+    }
+    return COMPRESSION_NONE;
+}
+
 template <class T>
-void write(const path &out, const raster<T> &image, uint16_t sample_format) {
+void write(const path &out, const raster<T> &image, uint16_t sample_format, tiff_compression compression) {
     if (image.width == 0 || image.height == 0 || image.pixels.size() != size_t{image.width} * image.height)
         throw failure("cannot write " + out.string() + ": empty or inconsistent image");
     staged_file staged(out);
@@ -26,9 +35,15 @@ void write(const path &out, const raster<T> &image, uint16_t sample_format) {
               TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, sample_format) == 1 &&
               TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK) == 1 &&
               TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == 1 &&
-              TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE) == 1 &&
-              TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0)) == 1;
-    // TIFFWriteScanline takes a non-const buffer; one row is copied.
+              TIFFSetField(tif, TIFFTAG_COMPRESSION, tiff_tag_value(compression)) == 1;
+    if (ok && compression != tiff_compression::none) {
+        const uint16_t predictor = sample_format == SAMPLEFORMAT_IEEEFP ? PREDICTOR_FLOATINGPOINT : PREDICTOR_HORIZONTAL;
+        ok = TIFFSetField(tif, TIFFTAG_PREDICTOR, predictor) == 1;
+    }
+    // Strips of about 8 KB, libtiff's default, also when compressed.
+    ok = ok && TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0)) == 1;
+    // TIFFWriteScanline takes a non-const buffer, which the predictor
+    // overwrites: one row is copied.
     std::vector<T> row(image.width);
     for (uint32_t y = 0; ok && y < image.height; ++y) {
         std::copy_n(image.pixels.begin() + size_t{y} * image.width, image.width, row.begin());
@@ -41,8 +56,14 @@ void write(const path &out, const raster<T> &image, uint16_t sample_format) {
 }
 }  // namespace
 
-void write_tiff(const path &out, const raster<float> &image) { write(out, image, SAMPLEFORMAT_IEEEFP); }
-void write_tiff(const path &out, const raster<int16_t> &image) { write(out, image, SAMPLEFORMAT_INT); }
-void write_tiff(const path &out, const raster<uint16_t> &image) { write(out, image, SAMPLEFORMAT_UINT); }
+void write_tiff(const path &out, const raster<float> &image, tiff_compression compression) {
+    write(out, image, SAMPLEFORMAT_IEEEFP, compression);
+}
+void write_tiff(const path &out, const raster<int16_t> &image, tiff_compression compression) {
+    write(out, image, SAMPLEFORMAT_INT, compression);
+}
+void write_tiff(const path &out, const raster<uint16_t> &image, tiff_compression compression) {
+    write(out, image, SAMPLEFORMAT_UINT, compression);
+}
 
 }  // namespace radx::cli

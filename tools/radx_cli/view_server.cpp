@@ -262,8 +262,9 @@ struct view_server::impl {
             const RADX_COLOR_BAR_t bar = img.color_bar();
             const RADX_COLOR_BAR_t used = bar.manual_enable != 0 ? bar : img.color_bar_adaptive();
             res.set_header("X-Radx-Range", number(used.low) + ":" + number(used.high));
-            // Speed over size: the page asks again on every change of setting.
-            res.set_content(encode_png(picture, 3), "image/png");
+            // The page asks again on every change of setting: the batch's
+            // fast settings.
+            res.set_content(encode_png(picture), "image/png");
         });
     }
 
@@ -272,7 +273,7 @@ struct view_server::impl {
             if (f.thumbnail.empty()) {
                 configure(f, {});
                 f.img->temperatures();
-                f.thumbnail = encode_png(shrink_to_fit(f.img->render(), thumbnail_width, thumbnail_height), 3);
+                f.thumbnail = encode_png(shrink_to_fit(f.img->render(), thumbnail_width, thumbnail_height));
             }
             res.set_content(f.thumbnail, "image/png");
         });

@@ -10,6 +10,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace duzevivize {
 namespace {
 
@@ -93,7 +97,19 @@ extern "C" {
 
 RADX_EXPORT int32_t y16_to_y14(const uint16_t *src, int32_t count, uint16_t *dst) {
     IRPARSE_CHECK(src != nullptr && dst != nullptr, count);
-    for (size_t i = 0; i < static_cast<size_t>(count); ++i) dst[i] = static_cast<uint16_t>(src[i] >> 2);
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Eight at a time where that reads every value before it is
+    // overwritten: in place, ahead of the source, or apart from it.
+    const auto n = static_cast<size_t>(count);
+    if (dst <= src || dst >= src + n) {
+        for (; i + 8 <= n; i += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), _mm_srli_epi16(v, 2));
+        }
+    }
+#endif
+    for (; i < static_cast<size_t>(count); ++i) dst[i] = static_cast<uint16_t>(src[i] >> 2);
     return 0;
 }
 

@@ -15,6 +15,13 @@ int32_t y14_image_auto_gain_control(const uint16_t *src, uint64_t n, agc_param *
 int32_t y14_image_auto_gain_control_localized_stretch(const uint16_t *src, uint64_t n, agc_param *p,
                                                       uint16_t *dst);
 
+// The same equalization as a table: lut[v] is what a pixel of value v
+// (0..16383; larger values take 16383's entry) becomes, non-localized.
+// Checks, statuses and lines are those of the per-pixel form, `function`
+// naming the caller; lut holds 16384 entries.
+int32_t y14_image_auto_gain_control_table(const char *function, const uint16_t *src, uint64_t n, agc_param *p,
+                                          uint16_t *lut);
+
 int32_t check_stretch_param(stretch_param sp);
 uint16_t stretch_frame(uint16_t v, stretch_param sp);
 

@@ -132,8 +132,10 @@ void map_stretch_limits(agc_param &p, uint32_t range, const uint32_t *map) {
     if (check_stretch_param(p.stretch_param) != 0) p.stretch_param.enable = 0;
 }
 
-int32_t auto_gain_control(const char *function, const uint16_t *src, uint64_t n, agc_param *p, uint16_t *dst,
-                          bool localized) {
+// Everything before the per-pixel mapping: the checks, the histogram and
+// the map, the stretch limits moved into output units.
+int32_t agc_prepare(const char *function, const uint16_t *src, uint64_t n, agc_param *p, uint16_t *dst,
+                    table &map) {
     if (src == nullptr || dst == nullptr || p == nullptr) {
         ZV_ERROR_IN(function, "data is NULL\n");
         return IRPROC_ERROR_PARAM;
@@ -148,7 +150,7 @@ int32_t auto_gain_control(const char *function, const uint16_t *src, uint64_t n,
     }
     const table hist(new (std::nothrow) uint32_t[y14_levels]);
     const table acc(new (std::nothrow) uint32_t[y14_levels]);
-    const table map(new (std::nothrow) uint32_t[y14_levels]);
+    map.reset(new (std::nothrow) uint32_t[y14_levels]);
     if (!hist || !acc || !map) {
         ZV_ERROR_IN(function, "alloc point set memory failed\n");
         return IRPROC_ERROR_ALLOC;
@@ -170,6 +172,14 @@ int32_t auto_gain_control(const char *function, const uint16_t *src, uint64_t n,
         return status;
     }
     map_stretch_limits(*p, range, map.get());
+    return IRPROC_OK;
+}
+
+int32_t auto_gain_control(const char *function, const uint16_t *src, uint64_t n, agc_param *p, uint16_t *dst,
+                          bool localized) {
+    table map;
+    const int32_t status = agc_prepare(function, src, n, p, dst, map);
+    if (status != IRPROC_OK) return status;
     const stretch_param sp = p->stretch_param;
     for (uint64_t i = 0; i < n; ++i) {
         const uint16_t u = static_cast<uint16_t>(map[map_index(src[i])]);  // low 16 bits are the value
@@ -200,6 +210,16 @@ uint16_t stretch_frame(uint16_t v, stretch_param sp) {
     if (sp.enable == 1) return stretch_value(v, sp.lower_limit, sp.upper_limit);
     ZV_ERROR("error parameter:stretch_param.enable\n");
     return v;
+}
+
+int32_t y14_image_auto_gain_control_table(const char *function, const uint16_t *src, uint64_t n, agc_param *p,
+                                          uint16_t *lut) {
+    table map;
+    const int32_t status = agc_prepare(function, src, n, p, lut, map);
+    if (status != IRPROC_OK) return status;
+    const stretch_param sp = p->stretch_param;
+    for (uint32_t v = 0; v < y14_levels; ++v) lut[v] = stretch_frame(static_cast<uint16_t>(map[v]), sp);
+    return IRPROC_OK;
 }
 
 int32_t y14_image_auto_gain_control(const uint16_t *src, uint64_t n, agc_param *p, uint16_t *dst) {

@@ -8,6 +8,7 @@
 #include "irproc_log.h"
 #include "palettes.h"
 #include "pixel_math.h"
+#include "fast_stages.h"
 #include "zevaroravira.h"
 
 namespace zevaroravira {
@@ -52,6 +53,28 @@ int32_t y14_map_to_yuv_colorbar(const uint16_t *src, uint32_t pixel_count, uint3
         std::memcpy(yuv + 3 * i, palette + 3 * size_t{index}, 3);
     }
     return IRPROC_OK;
+}
+
+// The color-bar rendering over the enhancement given; `function` names
+// the caller in its lines.
+int32_t colorbar(const char *function, int32_t (*enhance)(const uint16_t *, image_res, const enhance_param *, uint16_t *),
+                 const uint16_t *src, image_res res, const enhance_param *param, uint32_t color_mode,
+                 uint8_t *index_image, uint8_t *yuv) {
+    if (src == nullptr || param == nullptr || index_image == nullptr || yuv == nullptr) {
+        ZV_ERROR_IN(function, "data is NULL\n");
+        return IRPROC_ERROR_PARAM;
+    }
+    const uint64_t n = image_pixels(res);
+    // A failed allocation reaches the enhancement as a null image, which
+    // refuses it; its status is this call's.
+    const std::unique_ptr<uint16_t[]> enhanced(new (std::nothrow) uint16_t[n]);
+    const enhance_param copy = *param;
+    const int32_t status = enhance(src, res, &copy, enhanced.get());
+    if (status < 0) {
+        ZV_ERROR_IN(function, "image enhance error:%d\n", status);
+        return status;
+    }
+    return y14_map_to_yuv_colorbar(enhanced.get(), static_cast<uint32_t>(n), color_mode, index_image, yuv);
 }
 
 }  // namespace
@@ -123,21 +146,28 @@ RADX_EXPORT int32_t y14_map_to_yuyv_pseudocolor(const uint16_t *src, uint32_t pi
 
 RADX_EXPORT int32_t y14_image_colorbar(const uint16_t *src, image_res res, const enhance_param *param,
                                        uint32_t color_mode, uint8_t *index_image, uint8_t *yuv) {
-    if (src == nullptr || param == nullptr || index_image == nullptr || yuv == nullptr) {
-        ZV_ERROR("data is NULL\n");
-        return IRPROC_ERROR_PARAM;
-    }
-    const uint64_t n = image_pixels(res);
-    // A failed allocation reaches the enhancement as a null image, which
-    // refuses it; its status is this call's.
-    const std::unique_ptr<uint16_t[]> enhanced(new (std::nothrow) uint16_t[n]);
-    const enhance_param copy = *param;
-    const int32_t status = y14_image_enhance(src, res, &copy, enhanced.get());
-    if (status < 0) {
-        ZV_ERROR("image enhance error:%d\n", status);
-        return status;
-    }
-    return y14_map_to_yuv_colorbar(enhanced.get(), static_cast<uint32_t>(n), color_mode, index_image, yuv);
+    return colorbar(__func__, y14_image_enhance, src, res, param, color_mode, index_image, yuv);
 }
 
 }  // extern "C"
+
+int32_t zevaroravira::y14_image_colorbar_rows(const uint16_t *src, image_res res, const enhance_param *param,
+                                              uint32_t color_mode, uint16_t *enhanced, uint8_t *ramp_index,
+                                              uint8_t *ramp_yuv) {
+    const char *function = "y14_image_colorbar";
+    if (src == nullptr || param == nullptr || enhanced == nullptr || ramp_index == nullptr || ramp_yuv == nullptr) {
+        ZV_ERROR_IN(function, "data is NULL\n");
+        return IRPROC_ERROR_PARAM;
+    }
+    const enhance_param copy = *param;
+    const int32_t status = y14_image_enhance_rows(src, res, &copy, enhanced);
+    if (status < 0) {
+        ZV_ERROR_IN(function, "image enhance error:%d\n", status);
+        return status;
+    }
+    // Every value an enhanced pixel can take, through the same lookup.
+    const std::unique_ptr<uint16_t[]> ramp(new (std::nothrow) uint16_t[y14_levels]);
+    if (!ramp) return IRPROC_ERROR_ALLOC;
+    for (uint32_t v = 0; v < y14_levels; ++v) ramp[v] = static_cast<uint16_t>(v);
+    return y14_map_to_yuv_colorbar(ramp.get(), y14_levels, color_mode, ramp_index, ramp_yuv);
+}

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <regex>
 #include <string>
@@ -56,6 +57,24 @@ TEST(Y16ToY14, DropsTwoBitsInPlace) {
     std::vector<uint16_t> v = {65535, 65532, 4, 3, 0, 1024};
     ASSERT_EQ(y16_to_y14(v.data(), static_cast<int32_t>(v.size()), v.data()), 0);
     EXPECT_EQ(v, (std::vector<uint16_t>{16383, 16383, 1, 0, 0, 256}));
+}
+
+// Whole frames go eight values at a time; every placement of the output,
+// overlapping ones included, must give what one value at a time gives.
+TEST(Y16ToY14, EveryPlacementOfTheOutputMatchesOneValueAtATime) {
+    for (const int32_t count : {1, 7, 8, 9, 31, 64, 1001}) {
+        for (const ptrdiff_t offset : {ptrdiff_t{0}, ptrdiff_t{-3}, ptrdiff_t{3}, ptrdiff_t{-8}, ptrdiff_t{9}, ptrdiff_t{2000}}) {
+            std::vector<uint16_t> buffer(4096), expected;
+            for (size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<uint16_t>(i * 2654435761u >> 7);
+            expected = buffer;
+            const size_t from = 1024;
+            const auto to = static_cast<size_t>(static_cast<ptrdiff_t>(from) + offset);
+            for (size_t i = 0; i < static_cast<size_t>(count); ++i)
+                expected[to + i] = static_cast<uint16_t>(expected[from + i] >> 2);
+            ASSERT_EQ(y16_to_y14(buffer.data() + from, count, buffer.data() + to), 0);
+            EXPECT_EQ(buffer, expected) << count << " values, output at " << offset;
+        }
+    }
 }
 
 struct yuv_case {
