@@ -2,8 +2,8 @@
 // 0.95, so the emissivity step runs), `fast` through the shared object and
 // `reference` as the slots did it before the count tables: the plain
 // per-pixel functions of gray_temperature.h and render.h, a temporary image
-// and a copy, exactly what the tests compare the fast paths with. The floor
-// is a bare gather through a 65536-entry float table, one float a pixel.
+// and a copy, exactly what the tests compare the fast paths with. The
+// table-gather floor they are read against is bench_floor's.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -281,21 +281,6 @@ void set_measurement_params_reference(benchmark::State &state) {
     done(state);
 }
 
-void gather_floor(benchmark::State &state) {
-    reference_state st;
-    reference_create(sample(), st);
-    std::vector<float> table(65536);
-    for (size_t k = 0; k < table.size(); ++k) table[k] = static_cast<float>(k) * 0.01f - 40.0f;
-    std::vector<float> out(pixels);
-    const int16_t *counts = st.blocks.raw.data();
-    for (auto _ : state) {
-        for (int32_t i = 0; i < pixels; ++i) out[i] = table[static_cast<size_t>(int32_t{counts[i]} + 32768)];
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    done(state);
-}
-
 void add(const std::string &operation, const std::string &impl, void (*fn)(benchmark::State &)) {
     benchmark::RegisterBenchmark(("lumo/" + operation + "/" + impl + "/" + size).c_str(), fn)
         ->Unit(benchmark::kMillisecond);
@@ -314,7 +299,6 @@ const bool registered = [] {
     add("process_strech", "reference", process_strech_reference);
     add("set_measurement_params", "fast", set_measurement_params_fast);
     add("set_measurement_params", "reference", set_measurement_params_reference);
-    benchmark::RegisterBenchmark(("floor/gather/fast/" + size).c_str(), gather_floor)->Unit(benchmark::kMillisecond);
     return true;
 }();
 
