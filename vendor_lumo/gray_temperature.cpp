@@ -101,12 +101,6 @@ int32_t prepare_conversion(const uint8_t *paramline, size_t paramline_size, cons
     return 0;
 }
 
-int32_t curve_index(int16_t count, gain_offset coeff) {
-    // |count| * 65535 < 2^31: the product cannot overflow.
-    const int16_t u = static_cast<int16_t>(int32_t{count} * coeff.gain / 8192 + coeff.base);
-    return u < 0 ? 0 : (u > curve_index_max ? curve_index_max : u);
-}
-
 int16_t emissivity_corrected_tenths(int32_t w_tenths, int32_t emissivity, double background_k) {
     if (emissivity >= 100) return static_cast<int16_t>(w_tenths);
     const double tm = (w_tenths + kelvin_offset_tenths) / 10.0;

@@ -10,6 +10,8 @@
 
 #include <radx/radx.h>
 
+#include "lumo_tables.h"
+
 namespace lumo {
 
 // All 16-bit, as the camera keeps it.
@@ -68,8 +70,13 @@ int32_t prepare_conversion(const uint8_t *paramline, size_t paramline_size, cons
 // the ambient; kelvin.
 double background_kelvin(int16_t reflection_tenths, int16_t ambient_tenths);
 
-// Curve index of a raw count: scaled, offset, kept to 16 bits, clamped to the table.
-int32_t curve_index(int16_t count, gain_offset coeff);
+// Curve index of a raw count: scaled, offset, kept to 16 bits, clamped to
+// the table. Inline, since whole frames and count tables go through it.
+inline int32_t curve_index(int16_t count, gain_offset coeff) {
+    // |count| * 65535 < 2^31: the product cannot overflow.
+    const int16_t u = static_cast<int16_t>(int32_t{count} * coeff.gain / 8192 + coeff.base);
+    return u < 0 ? 0 : (u > curve_index_max ? curve_index_max : u);
+}
 
 // Emissivity step forward: tenths of a degree Celsius of the object from the
 // apparent reading W. A negative radicand (a cold object before a hot

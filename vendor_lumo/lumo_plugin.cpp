@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "frame_tables.h"
 #include "gray_temperature.h"
 #include "lumo_log.h"
 #include "lumo_tables.h"
@@ -22,7 +23,10 @@ struct image_state {
     std::vector<int16_t> raw;
     std::vector<uint8_t> paramline;
     std::vector<uint8_t> extra;
-    std::vector<uint8_t> rgb;  // working buffer of every rendering
+    // Over `raw` and `paramline`, which stay as they are until destroy. A
+    // rendering writes straight into the caller's buffer once no conversion
+    // can fail any more, so no working copy of the image is kept.
+    frame_tables tables;
     lumo_measure_param measure{};
     RADX_ISOTHERM_t isotherm{0, 0.0f, 0.0f};
     RADX_COLOR_BAR_t color_bar{0, 0.0f, 255.0f};
@@ -80,7 +84,7 @@ RADX_STATUS_t create_from_rjpeg(const uint8_t *data, int32_t size, void **ctx) {
         LUMO_LOG_IN(name, log::D, "current palette index:%d", state->palette);
         LUMO_LOG_IN(name, log::D, "image width:%d", frame_width);
         LUMO_LOG_IN(name, log::D, "image height:%d", frame_height);
-        state->rgb.assign(size_t{frame_pixels} * 3, 0);
+        state->tables.bind(state->raw.data(), state->raw.size(), state->paramline.data(), state->paramline.size());
         state->measure.emissivity = paramline_u16(p, paramline_at::emissivity);
         state->measure.humidity = paramline_u16(p, paramline_at::humidity);
         state->measure.distance = paramline_u16(p, paramline_at::distance);
@@ -143,15 +147,13 @@ RADX_STATUS_t process(void *ctx, uint8_t *rgb, int32_t size) {
     const char *name = __func__;
     return guarded(name, [&]() -> RADX_STATUS_t {
         reported_range shown{};
-        const int32_t s = render(st.raw.data(), st.raw.size(), st.paramline.data(), st.paramline.size(), st.measure,
-                                 settings_of(st), st.rgb.data(), shown);
+        const int32_t s = st.tables.render(st.measure, settings_of(st), rgb, shown);
         if (s != 0) {
             LUMO_LOG_IN(name, log::E, "paramline parse error,please check paramline data");
             return RADX_ERROR_RJPEG_PARSE;
         }
         st.color_bar.high = shown.high;
         st.color_bar.low = shown.low;
-        std::memcpy(rgb, st.rgb.data(), st.rgb.size());
         return RADX_SUCCESS;
     });
 }
@@ -162,10 +164,10 @@ RADX_STATUS_t process_strech(void *ctx, float *image, int32_t size) {
         LUMO_LOG(log::E, "strech_image size error,should be %d * %d * sizeof(float)", frame_width, frame_height);
         return RADX_ERROR_SIZE;
     }
-    const image_state &st = *state_of(ctx);
+    image_state &st = *state_of(ctx);
     const char *name = __func__;
     return guarded(name, [&]() -> RADX_STATUS_t {
-        stretch(st.raw.data(), st.raw.size(), image);
+        st.tables.stretch(image);
         return RADX_SUCCESS;
     });
 }
@@ -176,19 +178,13 @@ RADX_STATUS_t measure(void *ctx, int16_t *temp_tenths, int32_t size) {
         LUMO_LOG(log::E, "temp_image size error,should be %d * %d * sizeof(int16_t)", frame_width, frame_height);
         return RADX_ERROR_SIZE;
     }
-    const image_state &st = *state_of(ctx);
+    image_state &st = *state_of(ctx);
     const char *name = __func__;
     return guarded(name, [&]() -> RADX_STATUS_t {
-        std::vector<float> celsius(st.raw.size());
-        const int32_t s = convertgray2temper(st.raw.data(), st.paramline.data(), st.paramline.size(), st.raw.size(),
-                                             st.measure, celsius.data());
+        const int32_t s = st.tables.tenths(st.measure, temp_tenths);
         if (s != 0) {
             LUMO_LOG_IN(name, log::E, "measure convertgray2temper return:%d", s);
             return RADX_ERROR_RJPEG_PARSE;
-        }
-        for (size_t i = 0; i < celsius.size(); ++i) {
-            if (std::isnan(celsius[i])) continue;
-            temp_tenths[i] = rounded_tenths(celsius[i]);
         }
         return RADX_SUCCESS;
     });
@@ -200,17 +196,14 @@ RADX_STATUS_t measure_ex(void *ctx, float *temp, int32_t size) {
         LUMO_LOG(log::E, "temp_image size error,should be %d * %d * sizeof(float)", frame_width, frame_height);
         return RADX_ERROR_SIZE;
     }
-    const image_state &st = *state_of(ctx);
+    image_state &st = *state_of(ctx);
     const char *name = __func__;
     return guarded(name, [&]() -> RADX_STATUS_t {
-        std::vector<float> celsius(st.raw.size());
-        const int32_t s = convertgray2temper(st.raw.data(), st.paramline.data(), st.paramline.size(), st.raw.size(),
-                                             st.measure, celsius.data());
+        const int32_t s = st.tables.celsius(st.measure, temp);
         if (s != 0) {
             LUMO_LOG_IN(name, log::E, "measure_convertgray2temper return:%d", s);
             return RADX_ERROR_RJPEG_PARSE;
         }
-        std::memcpy(temp, celsius.data(), celsius.size() * sizeof(float));
         return RADX_SUCCESS;
     });
 }
