@@ -41,6 +41,12 @@ void lock_xmp_toolkit(void *, bool lock) {
     else xmp_toolkit_mutex.unlock();
 }
 
+// Every read and write of metadata, one at a time: exiv2 0.27 shares more
+// state between images than its toolkit lock covers, and under batch
+// workers a PNG now and then came out without its XMP packet (exiv2 drops a
+// packet it fails to encode with nothing but a muted warning).
+std::mutex exiv2_mutex;
+
 // exiv2 keeps process-wide state (the XMP toolkit, the namespace table) that
 // batch workers share: set up once, before any thread uses it.
 void init_exiv2() {
@@ -219,6 +225,7 @@ source_metadata &source_metadata::operator=(source_metadata &&) noexcept = defau
 
 source_metadata read_metadata(const std::vector<uint8_t> &file) {
     init_exiv2();
+    const std::lock_guard<std::mutex> one_at_a_time(exiv2_mutex);
     source_metadata m;
     Exiv2::ExifData all_exif;
     Exiv2::XmpData all_xmp;
@@ -366,6 +373,7 @@ std::vector<std::string> stamp_metadata(const std::filesystem::path &file, const
             std::fclose(f);
             return b;
         }();
+        const std::lock_guard<std::mutex> one_at_a_time(exiv2_mutex);
         auto img = Exiv2::ImageFactory::open(bytes.data(), static_cast<long>(bytes.size()));
         img->readMetadata();
         const bool tiff = img->imageType() == Exiv2::ImageType::tiff;
@@ -421,6 +429,7 @@ std::vector<std::string> stamp_metadata(const std::filesystem::path &file, const
         img->setExifData(exif);
         img->setXmpData(xmp);
         img->writeMetadata();
+        if (!xmp.empty() && img->xmpPacket().empty()) throw std::runtime_error("the XMP packet could not be encoded");
         Exiv2::BasicIo &io = img->io();
         io.seek(0, Exiv2::BasicIo::beg);
         const Exiv2::DataBuf out = io.read(static_cast<long>(io.size()));
