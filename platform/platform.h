@@ -48,6 +48,11 @@ bool stderr_is_terminal();
 // original standard output, or -1 (nothing changed) when that fails.
 int divert_stdout_to_stderr();
 
+// Lets the C library keep memory freed by one image for the next instead of
+// handing it back to the system at once: for programs that go through many
+// images one after another. Process-wide; call it before the work starts.
+void reuse_freed_memory();
+
 // Broken-down local time of `t`.
 std::tm local_time(std::time_t t);
 

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform.h"
 #include "batch_inputs.h"
 #include "byte_file.h"
 #include "camera_facts.h"
@@ -250,6 +251,7 @@ void report_survey(const fs::path &out_dir, const cli::shard &slice, const std::
 }  // namespace
 
 int cmd_batch(const batch_args &a) {
+    platform::reuse_freed_memory();
     batch_plan plan;
     plan.form = parse_temperature_form(a.units, a.int16, a.centikelvin);
     if (!a.alarm.empty()) plan.alarm = parse_finite(a.alarm, "--alarm");
