@@ -168,39 +168,54 @@ void count_entry(float corrected, float *celsius, uint16_t *work_count, int16_t 
     *tenths = celsius_to_tenths(corrected);
 }
 
+namespace {
+
+// Both measurements gather from the same table; `entries` picks the column
+// the output takes, `reference` is the per-pixel form for frames the table
+// does not serve.
+template <typename T, typename Entries, typename Reference>
+RADX_STATUS_t gather_measurement(vexa_context &c, T *out, Entries entries, Reference reference, const char *caller) {
+    int32_t status = RADX_SUCCESS;
+    log_measurement_block(c, caller);
+    table_state state;
+    try {
+        state = prepare_count_table(c, &status, caller);
+    } catch (const std::bad_alloc &) {
+        log_message("[%s][%d] malloc count table failed\n", caller, __LINE__);
+        return RADX_ERROR_NULL_POINTER;
+    }
+    if (state == table_state::failed) return status;
+    if (state == table_state::untabulated) return reference(c, out, caller);
+    count_table &t = c.by_count;
+    const T *values = entries(t);
+    const uint16_t *raw = c.raw_frame.data();
+    uint16_t *work = c.work_frame.data();
+    const size_t n = c.raw_frame.size();
+    // The work frame depends on nothing but the entries: once written
+    // from them it needs no second writing.
+    if (t.work_current) {
+        for (size_t i = 0; i < n; ++i) out[i] = values[raw[i]];
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            const uint16_t v = raw[i];
+            out[i] = values[v];
+            work[i] = t.work_counts[v];
+        }
+        t.work_current = true;
+    }
+    log_trace("[%s][%d] end\n", caller, __LINE__);
+    return RADX_SUCCESS;
+}
+
+}  // namespace
+
 RADX_STATUS_t measure(void *ctx, int16_t *temp_tenths, int32_t size) {
     VEXA_TRACE("[%s][%d] start\n");
     int32_t status = RADX_SUCCESS;
     vexa_context *c = checked(ctx, temp_tenths, size, 2, &status, __func__);
     if (c == nullptr) return status;
-    log_measurement_block(*c, __func__);
-    table_state state;
-    try {
-        state = prepare_count_table(*c, &status, __func__);
-    } catch (const std::bad_alloc &) {
-        VEXA_MSG("[%s][%d] malloc count table failed\n");
-        return RADX_ERROR_NULL_POINTER;
-    }
-    if (state == table_state::failed) return status;
-    if (state == table_state::untabulated) return reference_tenths(*c, temp_tenths, __func__);
-    count_table &t = c->by_count;
-    const uint16_t *raw = c->raw_frame.data();
-    uint16_t *work = c->work_frame.data();
-    const size_t n = c->raw_frame.size();
-    // The work frame depends on nothing but the entries: once written
-    // from them it needs no second writing.
-    if (t.work_current) {
-        for (size_t i = 0; i < n; ++i) temp_tenths[i] = t.tenths[raw[i]];
-    } else {
-        for (size_t i = 0; i < n; ++i) {
-            const uint16_t v = raw[i];
-            temp_tenths[i] = t.tenths[v];
-            work[i] = t.work_counts[v];
-        }
-        c->by_count.work_current = true;
-    }
-    VEXA_TRACE("[%s][%d] end\n");
-    return RADX_SUCCESS;
+    return gather_measurement(*c, temp_tenths, [](const count_table &t) { return t.tenths.data(); },
+                              reference_tenths, __func__);
 }
 
 RADX_STATUS_t measure_ex(void *ctx, float *temp, int32_t size) {
@@ -208,34 +223,8 @@ RADX_STATUS_t measure_ex(void *ctx, float *temp, int32_t size) {
     int32_t status = RADX_SUCCESS;
     vexa_context *c = checked(ctx, temp, size, 4, &status, __func__);
     if (c == nullptr) return status;
-    log_measurement_block(*c, __func__);
-    table_state state;
-    try {
-        state = prepare_count_table(*c, &status, __func__);
-    } catch (const std::bad_alloc &) {
-        VEXA_MSG("[%s][%d] malloc count table failed\n");
-        return RADX_ERROR_NULL_POINTER;
-    }
-    if (state == table_state::failed) return status;
-    if (state == table_state::untabulated) return reference_celsius(*c, temp, __func__);
-    count_table &t = c->by_count;
-    const uint16_t *raw = c->raw_frame.data();
-    uint16_t *work = c->work_frame.data();
-    const size_t n = c->raw_frame.size();
-    // The work frame depends on nothing but the entries: once written
-    // from them it needs no second writing.
-    if (t.work_current) {
-        for (size_t i = 0; i < n; ++i) temp[i] = t.celsius[raw[i]];
-    } else {
-        for (size_t i = 0; i < n; ++i) {
-            const uint16_t v = raw[i];
-            temp[i] = t.celsius[v];
-            work[i] = t.work_counts[v];
-        }
-        c->by_count.work_current = true;
-    }
-    VEXA_TRACE("[%s][%d] end\n");
-    return RADX_SUCCESS;
+    return gather_measurement(*c, temp, [](const count_table &t) { return t.celsius.data(); },
+                              reference_celsius, __func__);
 }
 
 RADX_STATUS_t measure_reference(void *ctx, int16_t *temp_tenths, int32_t size) {
