@@ -14,6 +14,7 @@
 #endif
 
 #include "lumo_tables.h"
+#include "table_gather.h"
 
 namespace lumo {
 
@@ -37,14 +38,6 @@ bool same_settings(const render_settings &a, const render_settings &b) {
 // bytes in order of significance.
 uint32_t packed_rgb(const uint8_t *entry) {
     return uint32_t{entry[2]} | uint32_t{entry[1]} << 8 | uint32_t{entry[0]} << 16;
-}
-
-void put_le64(uint8_t *at, uint64_t word) {
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(at, &word, 8);
-    } else {
-        for (int i = 0; i < 8; ++i) at[i] = static_cast<uint8_t>(word >> (8 * i));
-    }
 }
 
 }  // namespace
@@ -126,12 +119,7 @@ int32_t frame_tables::celsius(const lumo_measure_param &mp, float *out) {
     int32_t status = 0;
     const float *table = celsius_by_count(mp, status);
     if (table == nullptr) return status;
-    // Indexed from the slot of count 0, so that a signed count is the index.
-    // Members are read once: the compiler cannot tell that `out` leaves them alone.
-    const float *by_count = table + 32768;
-    const int16_t *counts = counts_;
-    const size_t n = n_;
-    for (size_t i = 0; i < n; ++i) out[i] = by_count[counts[i]];
+    radx::table_gather::gather_signed(table, counts_, out, n_);
     return 0;
 }
 
@@ -142,8 +130,7 @@ int32_t frame_tables::tenths(const lumo_measure_param &mp, int16_t *out) {
     const int16_t *counts = counts_;
     const size_t n = n_;
     if (tenths_complete_) {
-        const int16_t *by_count = table + 32768;
-        for (size_t i = 0; i < n; ++i) out[i] = by_count[counts[i]];
+        radx::table_gather::gather_signed(table, counts, out, n);
     } else {
         for (size_t i = 0; i < n; ++i) {
             const size_t k = count_slot(counts[i]);
@@ -246,25 +233,7 @@ int32_t frame_tables::render(const lumo_measure_param &mp, const render_settings
                              reported_range &reported) {
     const int32_t status = prepare_render(mp, s);
     if (status != 0) return status;
-    const uint32_t *table = rgb_by_count_.data() + 32768;  // indexed by the signed count
-    // Two pixels are six bytes, written as one eight-byte word whose last
-    // two bytes the next word overwrites; the last pixels go byte by byte,
-    // so nothing is written past the buffer.
-    const int16_t *counts = counts_;
-    const size_t n = n_;
-    size_t i = 0;
-    for (; i + 5 <= n; i += 4) {
-        const uint64_t first = uint64_t{table[counts[i]]} | uint64_t{table[counts[i + 1]]} << 24;
-        const uint64_t second = uint64_t{table[counts[i + 2]]} | uint64_t{table[counts[i + 3]]} << 24;
-        put_le64(rgb + 3 * i, first);
-        put_le64(rgb + 3 * i + 6, second);
-    }
-    for (; i < n; ++i) {
-        const uint32_t w = table[counts[i]];
-        rgb[3 * i] = static_cast<uint8_t>(w);
-        rgb[3 * i + 1] = static_cast<uint8_t>(w >> 8);
-        rgb[3 * i + 2] = static_cast<uint8_t>(w >> 16);
-    }
+    radx::table_gather::gather_rgb_signed(rgb_by_count_.data(), counts_, rgb, n_);
     reported = render_shown_;
     return 0;
 }

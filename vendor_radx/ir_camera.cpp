@@ -11,6 +11,7 @@
 
 #include "byte_order.h"
 #include "plugin_log.h"
+#include "table_gather.h"
 
 namespace radx {
 
@@ -341,6 +342,14 @@ void ir_camera::get_measurement_params(RADX_MEASUREMENT_PARAMS_t &out) const {
     out.humidity = static_cast<float>(measure_params.humidity);
     out.emissivity = static_cast<float>(measure_params.emissivity) / 100.0f;
     out.reflection = static_cast<float>(measure_params.reflection) / 10.0f;
+}
+
+void ir_camera::gather_by_count(const int16_t *tenths_by_count, int16_t *out) const {
+    table_gather::gather(tenths_by_count, isp::count_values, raw_counts.data(), out, pixels());
+}
+
+void ir_camera::gather_by_count(const float *celsius_by_count, float *out) const {
+    table_gather::gather(celsius_by_count, raw_counts.data(), out, pixels());
 }
 
 }  // namespace radx

@@ -107,6 +107,11 @@ protected:
     // every output entry; 0 when the caller's buffer can take `minimum` bytes.
     int32_t check_output(const char *fn, const void *out, int32_t size, uint32_t minimum) const;
 
+    // The last step of a fast measurement: each pixel's entry in a table of
+    // one entry per 16-bit count.
+    void gather_by_count(const int16_t *tenths_by_count, int16_t *out) const;
+    void gather_by_count(const float *celsius_by_count, float *out) const;
+
     // Stores a table built by a variant after its monotonic check.
     int32_t store_table(int16_t min_tenths, std::vector<uint16_t> &&counts);
     void release_table();

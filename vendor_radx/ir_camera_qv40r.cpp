@@ -109,10 +109,7 @@ int32_t ir_camera_qv40r::measure(int16_t *out, int32_t size) {
     if (!reference_paths_) {
         if (const int32_t e = refresh_count_table(fn, "Run measure failed in case of inner error %d"); e != 0)
             return e;
-        const uint16_t *raw = raw_counts.data();
-        const int16_t *table = table_.tenths.data();
-        const uint32_t n = pixels();
-        for (uint32_t i = 0; i < n; ++i) out[i] = table[raw[i]];
+        gather_by_count(table_.tenths.data(), out);
         return 0;
     }
     const int32_t e = qv40r::measure_frame_tenths(header_.data(), curve_tenths.data(), raw_counts.data(), pixels(), out);
@@ -129,10 +126,7 @@ int32_t ir_camera_qv40r::measure_ex(float *out, int32_t size) {
     if (!reference_paths_) {
         if (const int32_t e = refresh_count_table(fn, "Run measure_ex failed in case of inner error %d"); e != 0)
             return e;
-        const uint16_t *raw = raw_counts.data();
-        const float *table = table_.celsius.data();
-        const uint32_t n = pixels();
-        for (uint32_t i = 0; i < n; ++i) out[i] = table[raw[i]];
+        gather_by_count(table_.celsius.data(), out);
         return 0;
     }
     const int32_t e =

@@ -156,10 +156,7 @@ int32_t ir_camera_vql::measure(int16_t *out, int32_t size) {
     if (!reference_paths_) {
         if (const int32_t e = refresh_count_table(fn, "Run measure failed in case of inner error %d", out); e != 0)
             return e;
-        const uint16_t *raw = raw_counts.data();
-        const int16_t *table = table_.tenths.data();
-        const uint32_t n = pixels();
-        for (uint32_t i = 0; i < n; ++i) out[i] = table[raw[i]];
+        gather_by_count(table_.tenths.data(), out);
         return 0;
     }
     const RADX_GUIDE_PARAMS_t params = words();
@@ -178,10 +175,7 @@ int32_t ir_camera_vql::measure_ex(float *out, int32_t size) {
         if (const int32_t e = refresh_count_table(fn, "Run measure_ex failed in case of inner error %d", out);
             e != 0)
             return e;
-        const uint16_t *raw = raw_counts.data();
-        const float *table = table_.celsius.data();
-        const uint32_t n = pixels();
-        for (uint32_t i = 0; i < n; ++i) out[i] = table[raw[i]];
+        gather_by_count(table_.celsius.data(), out);
         return 0;
     }
     // Tenths first, then widened; a scratch frame keeps the caller's buffer

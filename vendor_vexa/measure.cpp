@@ -18,6 +18,7 @@
 #include "razuduzar.h"
 #include "slots.h"
 #include "status_tables.h"
+#include "table_gather.h"
 
 namespace vexa {
 
@@ -170,6 +171,14 @@ void count_entry(float corrected, float *celsius, uint16_t *work_count, int16_t 
 
 namespace {
 
+// Every raw count is below count_levels once the table serves the frame.
+void gather_values(const float *values, const uint16_t *raw, float *out, size_t n) {
+    radx::table_gather::gather(values, raw, out, n);
+}
+void gather_values(const int16_t *values, const uint16_t *raw, int16_t *out, size_t n) {
+    radx::table_gather::gather(values, count_levels, raw, out, n);
+}
+
 // Both measurements gather from the same table; `entries` picks the column
 // the output takes, `reference` is the per-pixel form for frames the table
 // does not serve.
@@ -194,7 +203,7 @@ RADX_STATUS_t gather_measurement(vexa_context &c, T *out, Entries entries, Refer
     // The work frame depends on nothing but the entries: once written
     // from them it needs no second writing.
     if (t.work_current) {
-        for (size_t i = 0; i < n; ++i) out[i] = values[raw[i]];
+        gather_values(values, raw, out, n);
     } else {
         for (size_t i = 0; i < n; ++i) {
             const uint16_t v = raw[i];
