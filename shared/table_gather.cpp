@@ -3,6 +3,7 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 // Not on Windows: its 64-bit stack keeps 16-byte alignment, which spilled
 // 32-byte vectors of a function-level AVX2 target do not get there.
@@ -114,6 +115,25 @@ bool wide() {
 #endif
 }
 
+// A signed count is read as its 16-bit pattern (the same object seen as
+// unsigned) and flipped into its slot; unsigned indices are not flipped.
+// `table_size` matters only to the 16-bit entries' pairwise loads.
+template <typename T>
+void lookups(const T *table, size_t table_size, const void *index, uint16_t flip, T *out, size_t n) {
+    const auto *idx = static_cast<const uint16_t *>(index);
+    size_t i = 0;
+#if defined(RADX_GATHER_AVX2)
+    if constexpr (std::is_same_v<T, float>) {
+        if (wide()) i = floats_avx2(table, idx, flip, out, n);
+    } else {
+        if (table_size % 2 == 0 && wide()) i = shorts_avx2(table, idx, flip, out, n);
+    }
+#else
+    (void)table_size;
+#endif
+    for (; i < n; ++i) out[i] = table[static_cast<uint16_t>(idx[i] ^ flip)];
+}
+
 }  // namespace
 
 bool wide_paths() { return wide(); }
@@ -121,37 +141,19 @@ bool wide_paths() { return wide(); }
 void use_wide_paths(bool on) { wide_allowed.store(on, std::memory_order_relaxed); }
 
 void gather(const float *table, const uint16_t *index, float *out, size_t n) {
-    size_t i = 0;
-#if defined(RADX_GATHER_AVX2)
-    if (wide()) i = floats_avx2(table, index, 0, out, n);
-#endif
-    for (; i < n; ++i) out[i] = table[index[i]];
+    lookups(table, 65536, index, 0, out, n);
 }
 
 void gather(const int16_t *table, size_t table_size, const uint16_t *index, int16_t *out, size_t n) {
-    size_t i = 0;
-#if defined(RADX_GATHER_AVX2)
-    if (table_size % 2 == 0 && wide()) i = shorts_avx2(table, index, 0, out, n);
-#else
-    (void)table_size;
-#endif
-    for (; i < n; ++i) out[i] = table[index[i]];
+    lookups(table, table_size, index, 0, out, n);
 }
 
 void gather_signed(const float *table, const int16_t *count, float *out, size_t n) {
-    size_t i = 0;
-#if defined(RADX_GATHER_AVX2)
-    if (wide()) i = floats_avx2(table, count, sign_flip, out, n);
-#endif
-    for (; i < n; ++i) out[i] = table[slot(count[i])];
+    lookups(table, 65536, count, sign_flip, out, n);
 }
 
 void gather_signed(const int16_t *table, const int16_t *count, int16_t *out, size_t n) {
-    size_t i = 0;
-#if defined(RADX_GATHER_AVX2)
-    if (wide()) i = shorts_avx2(table, count, sign_flip, out, n);
-#endif
-    for (; i < n; ++i) out[i] = table[slot(count[i])];
+    lookups(table, 65536, count, sign_flip, out, n);
 }
 
 void gather_rgb_signed(const uint32_t *table, const int16_t *count, uint8_t *rgb, size_t n) {
