@@ -191,32 +191,10 @@ int32_t frame_tables::prepare_render(const lumo_measure_param &mp, const render_
     }
     if (status == 0) {
         const linear_map m = map_for_range(range, s.brightness);
-        int32_t iso_high = map_to_8bit(iso_counts[0], m);
-        int32_t iso_low = map_to_8bit(iso_counts[1], m);
-        const int32_t bar_high = map_to_8bit(range.hi, m);
-        const int32_t bar_low = map_to_8bit(range.lo, m);
-        if (s.isotherm && s.manual_bar) {
-            iso_low = std::max(iso_low, bar_low);
-            iso_high = std::min(iso_high, bar_high);
-        }
+        const level_colouring colouring = colouring_for(s, m, range, iso_counts);
         // Past the 8-bit map a pixel's colour depends on its level alone.
-        const uint8_t(*current)[3] = palettes[std::clamp<int32_t>(s.palette, 0, palette_count - 1)];
-        const uint8_t(*outside)[3] = palettes[0];
         uint32_t by_level[256];
-        for (int32_t v = 0; v < 256; ++v) {
-            const uint8_t *entry;
-            if (s.isotherm) {
-                entry = (iso_low < v && v < iso_high) ? current[v] : outside[v];
-            } else {
-                int32_t w = v;
-                if (s.manual_bar) {
-                    if (w < bar_low) w = 0;
-                    else if (w > bar_high) w = 255;
-                }
-                entry = current[w];
-            }
-            by_level[v] = packed_rgb(entry);
-        }
+        for (int32_t v = 0; v < 256; ++v) by_level[v] = packed_rgb(colouring.entry(v));
         rgb_by_count_.resize(count_table_size);
         for (int32_t c = fr.lowest; c <= fr.highest; ++c)
             rgb_by_count_[static_cast<size_t>(c + 32768)] = by_level[map_to_8bit(c, m)];

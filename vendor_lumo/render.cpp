@@ -53,6 +53,22 @@ float map_to_float(int32_t count, linear_map m) {
 
 uint8_t map_to_8bit(int32_t count, linear_map m) { return static_cast<uint8_t>(map_to_float(count, m)); }
 
+level_colouring colouring_for(const render_settings &s, linear_map m, count_range range, const int16_t iso_counts[2]) {
+    level_colouring c{palettes[std::clamp<int32_t>(s.palette, 0, palette_count - 1)],
+                      palettes[0],
+                      map_to_8bit(iso_counts[1], m),
+                      map_to_8bit(iso_counts[0], m),
+                      map_to_8bit(range.lo, m),
+                      map_to_8bit(range.hi, m),
+                      s.isotherm,
+                      s.manual_bar};
+    if (s.isotherm && s.manual_bar) {
+        c.iso_low = std::max(c.iso_low, c.bar_low);
+        c.iso_high = std::min(c.iso_high, c.bar_high);
+    }
+    return c;
+}
+
 int32_t render(const int16_t *counts, size_t n, const uint8_t *paramline, size_t paramline_size,
                const lumo_measure_param &mp, const render_settings &s, uint8_t *rgb, reported_range &reported) {
     const std::vector<uint32_t> histogram = count_histogram(counts, n);
@@ -78,28 +94,9 @@ int32_t render(const int16_t *counts, size_t n, const uint8_t *paramline, size_t
     if (st != 0) return st;
 
     const linear_map m = map_for_range(range, s.brightness);
-    int32_t iso_high = map_to_8bit(iso_counts[0], m);
-    int32_t iso_low = map_to_8bit(iso_counts[1], m);
-    const int32_t bar_high = map_to_8bit(range.hi, m);
-    const int32_t bar_low = map_to_8bit(range.lo, m);
-    if (s.isotherm && s.manual_bar) {
-        iso_low = std::max(iso_low, bar_low);
-        iso_high = std::min(iso_high, bar_high);
-    }
-    const uint8_t(*current)[3] = palettes[std::clamp<int32_t>(s.palette, 0, palette_count - 1)];
-    const uint8_t(*outside)[3] = palettes[0];
+    const level_colouring colouring = colouring_for(s, m, range, iso_counts);
     for (size_t i = 0; i < n; ++i) {
-        int32_t v = map_to_8bit(counts[i], m);
-        const uint8_t *entry;
-        if (s.isotherm) {
-            entry = (iso_low < v && v < iso_high) ? current[v] : outside[v];
-        } else {
-            if (s.manual_bar) {
-                if (v < bar_low) v = 0;
-                else if (v > bar_high) v = 255;
-            }
-            entry = current[v];
-        }
+        const uint8_t *entry = colouring.entry(map_to_8bit(counts[i], m));
         rgb[3 * i] = entry[2];
         rgb[3 * i + 1] = entry[1];
         rgb[3 * i + 2] = entry[0];

@@ -46,6 +46,30 @@ struct render_settings {
     int32_t brightness = 50;
 };
 
+// How an 8-bit level becomes a palette entry (blue, green, red) under the
+// settings: inside the isotherm band the chosen palette, outside it the
+// first; without an isotherm a manual bar sends the levels past its ends
+// to the palette's ends.
+struct level_colouring {
+    const uint8_t (*current)[3];
+    const uint8_t (*outside)[3];
+    int32_t iso_low, iso_high, bar_low, bar_high;
+    bool isotherm, manual_bar;
+
+    const uint8_t *entry(int32_t v) const {
+        if (isotherm) return (iso_low < v && v < iso_high) ? current[v] : outside[v];
+        if (manual_bar) {
+            if (v < bar_low) v = 0;
+            else if (v > bar_high) v = 255;
+        }
+        return current[v];
+    }
+};
+
+// The colouring for a map over `range`, with the isotherm's two counts
+// (high, low); an isotherm band is kept within a manual bar.
+level_colouring colouring_for(const render_settings &s, linear_map m, count_range range, const int16_t iso_counts[2]);
+
 struct reported_range {
     float high;
     float low;

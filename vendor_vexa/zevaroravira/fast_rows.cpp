@@ -190,25 +190,6 @@ bool has_avx2() {
 }
 #endif
 
-// The per-pixel form, for the frame around the inner image.
-uint16_t snr_pixel(const uint16_t *src, int64_t w, int64_t h, int64_t y, int64_t x) {
-    const int32_t c = src[y * w + x];
-    int32_t sum = 0, total = 0;
-    for (int32_t dy = -2; dy <= 2; ++dy) {
-        if (y + dy < 0 || y + dy >= h) continue;
-        for (int32_t dx = -2; dx <= 2; ++dx) {
-            if (x + dx < 0 || x + dx >= w) continue;
-            const int32_t diff = c - int32_t{src[(y + dy) * w + (x + dx)]};
-            const int32_t d = diff < 0 ? -diff : diff;
-            if (d > 15) continue;
-            const int32_t weight = snr_weight(dy, dx, d);
-            sum += diff * weight;
-            total += weight;
-        }
-    }
-    return snr_output(c, sum, total);
-}
-
 // ---- enhancement ------------------------------------------------------------
 
 constexpr int32_t gauss3[9] = {13, 36, 13, 36, 60, 36, 13, 36, 13};

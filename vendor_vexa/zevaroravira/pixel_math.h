@@ -57,6 +57,26 @@ constexpr uint16_t snr_output(int32_t centre, int32_t weighted_diff_sum, int32_t
     return static_cast<uint16_t>(out < 0 ? 0 : (out > 65535 ? 65535 : out));
 }
 
+// One output pixel of the noise reduction, by its 5 x 5 window; the window
+// is cut at the image's edges.
+inline uint16_t snr_pixel(const uint16_t *src, int64_t w, int64_t h, int64_t y, int64_t x) {
+    const int32_t c = src[y * w + x];
+    int32_t sum = 0, total = 0;  // |sum| <= 25 * 15 * 12: no overflow
+    for (int32_t dy = -2; dy <= 2; ++dy) {
+        if (y + dy < 0 || y + dy >= h) continue;
+        for (int32_t dx = -2; dx <= 2; ++dx) {
+            if (x + dx < 0 || x + dx >= w) continue;
+            const int32_t diff = c - int32_t{src[(y + dy) * w + (x + dx)]};
+            const int32_t d = diff < 0 ? -diff : diff;
+            if (d > 15) continue;
+            const int32_t weight = snr_weight(dy, dx, d);
+            sum += diff * weight;
+            total += weight;
+        }
+    }
+    return snr_output(c, sum, total);
+}
+
 // Stretch of an enabled stretch_param: low..high spread over 0..16383.
 constexpr uint16_t stretch_value(uint16_t v, uint16_t low, uint16_t high) {
     if (low > high) return v;
