@@ -125,16 +125,10 @@ RADX_STATUS_t get_rjpeg_resolution(void *ctx, RADX_RESOLUTION_t *resolution) {
 
 RADX_STATUS_t get_original_raw(void *ctx, uint16_t *raw, int32_t size) {
     VEXA_TRACE("[%s][%d] start\n");
-    vexa_context *c = as_context(ctx);
-    if (c == nullptr || raw == nullptr) {
-        VEXA_MSG("[%s][%d] nullptr pointer\n");
-        return RADX_ERROR_NULL_POINTER;
-    }
     // Exactly the frame, like every other buffer of this plug-in.
-    if (!size_matches(*c, size, 2)) {
-        VEXA_MSG("[%s][%d] error size\n");
-        return RADX_ERROR_SIZE;
-    }
+    int32_t status = RADX_SUCCESS;
+    vexa_context *c = checked_output(ctx, raw, size, 2, &status, __func__);
+    if (c == nullptr) return status;
     std::memcpy(raw, c->raw_frame.data(), c->raw_frame.size() * 2);
     VEXA_TRACE("[%s][%d] end\n");
     return RADX_SUCCESS;

@@ -128,22 +128,6 @@ void log_measurement_block(const vexa_context &c, const char *caller) {
               double{header_f32(c, ref_temp_offset)});
 }
 
-// Checks shared by the four measuring entries; the context or nullptr.
-template <typename T>
-vexa_context *checked(void *ctx, T *out, int32_t size, int64_t bytes, int32_t *status, const char *caller) {
-    vexa_context *c = as_context(ctx);
-    if (c == nullptr || out == nullptr) {
-        log_message("[%s][%d] nullptr pointer\n", caller, __LINE__);
-        *status = RADX_ERROR_NULL_POINTER;
-        return nullptr;
-    }
-    if (!size_matches(*c, size, bytes)) {
-        log_message("[%s][%d] error size\n", caller, __LINE__);
-        *status = RADX_ERROR_SIZE;
-        return nullptr;
-    }
-    return c;
-}
 
 }  // namespace
 
@@ -221,7 +205,7 @@ RADX_STATUS_t gather_measurement(vexa_context &c, T *out, Entries entries, Refer
 RADX_STATUS_t measure(void *ctx, int16_t *temp_tenths, int32_t size) {
     VEXA_TRACE("[%s][%d] start\n");
     int32_t status = RADX_SUCCESS;
-    vexa_context *c = checked(ctx, temp_tenths, size, 2, &status, __func__);
+    vexa_context *c = checked_output(ctx, temp_tenths, size, 2, &status, __func__);
     if (c == nullptr) return status;
     return gather_measurement(*c, temp_tenths, [](const count_table &t) { return t.tenths.data(); },
                               reference_tenths, __func__);
@@ -230,7 +214,7 @@ RADX_STATUS_t measure(void *ctx, int16_t *temp_tenths, int32_t size) {
 RADX_STATUS_t measure_ex(void *ctx, float *temp, int32_t size) {
     VEXA_TRACE("[%s][%d] start\n");
     int32_t status = RADX_SUCCESS;
-    vexa_context *c = checked(ctx, temp, size, 4, &status, __func__);
+    vexa_context *c = checked_output(ctx, temp, size, 4, &status, __func__);
     if (c == nullptr) return status;
     return gather_measurement(*c, temp, [](const count_table &t) { return t.celsius.data(); },
                               reference_celsius, __func__);
@@ -239,7 +223,7 @@ RADX_STATUS_t measure_ex(void *ctx, float *temp, int32_t size) {
 RADX_STATUS_t measure_reference(void *ctx, int16_t *temp_tenths, int32_t size) {
     VEXA_TRACE("[%s][%d] start\n");
     int32_t status = RADX_SUCCESS;
-    vexa_context *c = checked(ctx, temp_tenths, size, 2, &status, __func__);
+    vexa_context *c = checked_output(ctx, temp_tenths, size, 2, &status, __func__);
     if (c == nullptr) return status;
     log_measurement_block(*c, __func__);
     if (const int32_t rc = reference_tenths(*c, temp_tenths, __func__); rc != 0) return rc;
@@ -250,7 +234,7 @@ RADX_STATUS_t measure_reference(void *ctx, int16_t *temp_tenths, int32_t size) {
 RADX_STATUS_t measure_ex_reference(void *ctx, float *temp, int32_t size) {
     VEXA_TRACE("[%s][%d] start\n");
     int32_t status = RADX_SUCCESS;
-    vexa_context *c = checked(ctx, temp, size, 4, &status, __func__);
+    vexa_context *c = checked_output(ctx, temp, size, 4, &status, __func__);
     if (c == nullptr) return status;
     log_measurement_block(*c, __func__);
     if (const int32_t rc = reference_celsius(*c, temp, __func__); rc != 0) return rc;

@@ -234,15 +234,9 @@ int32_t render_rgb_fast(vexa_context *c, uint8_t *rgb, const char *caller) {
 
 RADX_STATUS_t process(void *ctx, uint8_t *rgb, int32_t size) {
     VEXA_TRACE("[%s][%d] start\n");
-    vexa_context *c = as_context(ctx);
-    if (c == nullptr || rgb == nullptr) {
-        VEXA_MSG("[%s][%d] nullptr pointer\n");
-        return RADX_ERROR_NULL_POINTER;
-    }
-    if (!size_matches(*c, size, 3)) {
-        VEXA_MSG("[%s][%d] error size\n");
-        return RADX_ERROR_SIZE;
-    }
+    int32_t status = RADX_SUCCESS;
+    vexa_context *c = checked_output(ctx, rgb, size, 3, &status, __func__);
+    if (c == nullptr) return status;
     if (const int32_t rc = render_rgb_fast(c, rgb, __func__); rc != 0) return rc;
     VEXA_TRACE("[%s][%d] end\n");
     return RADX_SUCCESS;
@@ -250,15 +244,9 @@ RADX_STATUS_t process(void *ctx, uint8_t *rgb, int32_t size) {
 
 RADX_STATUS_t process_reference(void *ctx, uint8_t *rgb, int32_t size) {
     VEXA_TRACE("[%s][%d] start\n");
-    vexa_context *c = as_context(ctx);
-    if (c == nullptr || rgb == nullptr) {
-        VEXA_MSG("[%s][%d] nullptr pointer\n");
-        return RADX_ERROR_NULL_POINTER;
-    }
-    if (!size_matches(*c, size, 3)) {
-        VEXA_MSG("[%s][%d] error size\n");
-        return RADX_ERROR_SIZE;
-    }
+    int32_t status = RADX_SUCCESS;
+    vexa_context *c = checked_output(ctx, rgb, size, 3, &status, __func__);
+    if (c == nullptr) return status;
     if (const int32_t rc = render_rgb(c, rgb, pixel_stages, __func__); rc != 0) return rc;
     VEXA_TRACE("[%s][%d] end\n");
     return RADX_SUCCESS;
@@ -278,15 +266,9 @@ namespace {
 
 RADX_STATUS_t stretch_float(void *ctx, float *image, int32_t size, const stages &with, const char *caller) {
     log_trace("[%s][%d] start\n", caller, __LINE__);
-    vexa_context *c = as_context(ctx);
-    if (c == nullptr || image == nullptr) {
-        log_message("[%s][%d] nullptr pointer\n", caller, __LINE__);
-        return RADX_ERROR_NULL_POINTER;
-    }
-    if (!size_matches(*c, size, 4)) {
-        log_message("[%s][%d] error size\n", caller, __LINE__);
-        return RADX_ERROR_SIZE;
-    }
+    int32_t status = RADX_SUCCESS;
+    vexa_context *c = checked_output(ctx, image, size, 4, &status, caller);
+    if (c == nullptr) return status;
     enhance_param param = default_enhance_param();
     std::vector<uint16_t> denoised;
     if (const int32_t rc = denoise(*c, with, denoised, caller); rc != 0) return rc;
@@ -297,7 +279,7 @@ RADX_STATUS_t stretch_float(void *ctx, float *image, int32_t size, const stages 
         log_message("[%s][%d] err:%d\n", caller, __LINE__, rc);
         return irproc_error_code_convert(rc);
     }
-    const int32_t status = uint16tofloat(enhanced.data(), enhanced.size(), image);
+    status = uint16tofloat(enhanced.data(), enhanced.size(), image);
     if (status == RADX_SUCCESS) log_trace("[%s][%d] end\n", caller, __LINE__);
     return status;
 }

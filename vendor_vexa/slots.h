@@ -14,6 +14,7 @@
 
 #include <radx/radx.h>
 
+#include "adapter_log.h"
 #include "razuduzar.h"
 #include "vexa_context.h"
 
@@ -40,6 +41,24 @@ inline void read_pair(const void *record, float *high, float *low) {
 
 inline bool size_matches(const vexa_context &c, int32_t size, int64_t bytes_per_pixel) {
     return int64_t{size} == pixels_of(c) * bytes_per_pixel;
+}
+
+// The first checks of every slot that fills a frame-sized buffer, logged
+// under the slot's name: the context, or nullptr with *status set.
+inline vexa_context *checked_output(void *ctx, const void *out, int32_t size, int64_t bytes_per_pixel,
+                                    int32_t *status, const char *caller) {
+    vexa_context *c = as_context(ctx);
+    if (c == nullptr || out == nullptr) {
+        log_message("[%s][%d] nullptr pointer\n", caller, __LINE__);
+        *status = RADX_ERROR_NULL_POINTER;
+        return nullptr;
+    }
+    if (!size_matches(*c, size, bytes_per_pixel)) {
+        log_message("[%s][%d] error size\n", caller, __LINE__);
+        *status = RADX_ERROR_SIZE;
+        return nullptr;
+    }
+    return c;
 }
 
 // Opening and reading back (create.cpp).
