@@ -172,8 +172,11 @@ demo: build
 # The benchmarks: every program of bench/ built in $(BUILD), each run on
 # one core (taskset when the system has it) with its JSON report in
 # $(BENCH_OUT), then the table of ratios over all reports (also in
-# $(BENCH_OUT)/ratio_table.md).
+# $(BENCH_OUT)/ratio_table.md). Each benchmark runs BENCH_REPETITIONS
+# times and its median stands in the table: on a shared machine single runs
+# of the same code differ by a fifth or more.
 BENCH_OUT ?= $(BUILD)/bench
+BENCH_REPETITIONS ?= 5
 bench: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRADX_BUILD_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS) --target bench_programs
@@ -182,7 +185,8 @@ bench: deps
 	failed=""; for program in $(BUILD)/bin/bench_*; do \
 	  [ -x "$$program" ] || continue; name=$$(basename "$$program"); \
 	  echo "$$name$${pin:+ ($$pin)}"; \
-	  $$pin "$$program" --benchmark_format=json --benchmark_out=$(BENCH_OUT)/$$name.json >/dev/null \
+	  $$pin "$$program" --benchmark_repetitions=$(BENCH_REPETITIONS) --benchmark_report_aggregates_only=true \
+	    --benchmark_format=json --benchmark_out=$(BENCH_OUT)/$$name.json >/dev/null \
 	    || failed="$$failed $$name"; \
 	done; \
 	/usr/bin/python3 bench/ratio_table.py $(BENCH_OUT) | tee $(BENCH_OUT)/ratio_table.md; \

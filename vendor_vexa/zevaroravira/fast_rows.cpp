@@ -318,7 +318,7 @@ int32_t y14_image_enhance_rows(const uint16_t *src, image_res res, const enhance
 }
 
 int32_t y14_image_enhance_rows_as(const uint16_t *src, image_res res, const enhance_param *param, uint16_t *dst,
-                                  row_width width) {
+                                  [[maybe_unused]] row_width width) {  // only AVX2 or not matters here
     const char *function = "y14_image_enhance";
     if (src == nullptr || param == nullptr || dst == nullptr) {
         ZV_ERROR_IN(function, "data is NULL\n");
