@@ -70,8 +70,13 @@ ir_camera::ir_camera(ir_rjpeg_info &&parsed) : info(std::move(parsed)) {
     input.header = info.header.bytes();
     input.curve = info.curve.bytes();
 
-    raw_counts.resize(info.raw.size / 2);
-    decode_le(info.raw.bytes(), raw_counts.size(), raw_counts.data());
+    if constexpr (std::endian::native == std::endian::little) {
+        raw_counts = info.raw.words.get();
+    } else {
+        decoded_counts_.resize(info.raw.size / 2);
+        decode_le(info.raw.bytes(), decoded_counts_.size(), decoded_counts_.data());
+        raw_counts = decoded_counts_.data();
+    }
     if (info.curve.size >= curve_bytes) {
         curve_tenths.resize(curve_entries);
         decode_le(info.curve.bytes(), curve_entries, curve_tenths.data());
@@ -345,11 +350,11 @@ void ir_camera::get_measurement_params(RADX_MEASUREMENT_PARAMS_t &out) const {
 }
 
 void ir_camera::gather_by_count(const int16_t *tenths_by_count, int16_t *out) const {
-    table_gather::gather(tenths_by_count, isp::count_values, raw_counts.data(), out, pixels());
+    table_gather::gather(tenths_by_count, isp::count_values, raw_counts, out, pixels());
 }
 
 void ir_camera::gather_by_count(const float *celsius_by_count, float *out) const {
-    table_gather::gather(celsius_by_count, raw_counts.data(), out, pixels());
+    table_gather::gather(celsius_by_count, raw_counts, out, pixels());
 }
 
 }  // namespace radx

@@ -71,7 +71,7 @@ public:
 
     // The counts of this image's frame (built on first use).
     const isp::frame_counts &frame_counts() { return render_cache_.counts_of(input.raw, input.width, input.height); }
-    const uint16_t *raw_frame() const { return raw_counts.data(); }
+    const uint16_t *raw_frame() const { return raw_counts; }
     const int16_t *curve() const { return curve_tenths.data(); }
     bool has_table() const { return lut_length > 0; }
 
@@ -98,8 +98,9 @@ public:
     uint32_t lut_length = 0;
 
 protected:
-    // Counts decoded from the little-endian blocks once, for the models.
-    std::vector<uint16_t> raw_counts;
+    // The frame's counts for the models: the raw block itself on a
+    // little-endian host, a decoded copy (decoded_counts_) elsewhere.
+    const uint16_t *raw_counts = nullptr;
     std::vector<int16_t> curve_tenths;
     bool reference_paths_ = false;
 
@@ -117,6 +118,7 @@ protected:
     void release_table();
 
 private:
+    std::vector<uint16_t> decoded_counts_;
     isp::render_cache render_cache_;
 
     int32_t render(void *out, int32_t size, bool strech);

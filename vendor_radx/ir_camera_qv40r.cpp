@@ -112,7 +112,7 @@ int32_t ir_camera_qv40r::measure(int16_t *out, int32_t size) {
         gather_by_count(table_.tenths.data(), out);
         return 0;
     }
-    const int32_t e = qv40r::measure_frame_tenths(header_.data(), curve_tenths.data(), raw_counts.data(), pixels(), out);
+    const int32_t e = qv40r::measure_frame_tenths(header_.data(), curve_tenths.data(), raw_counts, pixels(), out);
     if (e != 0) {
         VLOG(log::E, fn, "Run measure failed in case of inner error %d", e);
         return inner_status(e);
@@ -130,7 +130,7 @@ int32_t ir_camera_qv40r::measure_ex(float *out, int32_t size) {
         return 0;
     }
     const int32_t e =
-        qv40r::measure_frame_celsius(header_.data(), curve_tenths.data(), raw_counts.data(), pixels(), out);
+        qv40r::measure_frame_celsius(header_.data(), curve_tenths.data(), raw_counts, pixels(), out);
     if (e != 0) {
         VLOG(log::E, fn, "Run measure_ex failed in case of inner error %d", e);
         return inner_status(e);

@@ -55,7 +55,7 @@ void ir_camera_vql::init_common_child() {
 
     line_ = class_g_param_line(block);
     context_.name = "Plug";
-    context_.raw = raw_counts.data();
+    context_.raw = raw_counts;
     context_.params = line_.data();
     context_.curve = curve_tenths.data();
     context_.width = static_cast<uint16_t>(width);

@@ -76,19 +76,18 @@ int32_t gather_run(const segment_walk &walk, int64_t &pos, table_entry &entry) {
          count);
 
     rjpeg_block block;
+    uint8_t *dst = nullptr;
     if (count > 0) {
-        block.data.reset(new (std::nothrow) uint8_t[count]);
-        if (!block.data) {
+        dst = block.allocate(count);
+        if (dst == nullptr) {
             VLOG(log::E, parse_fn, "malloc [%d] failed", static_cast<int>(count));
             return -1;
         }
     }
-    block.size = count;
 
     // Second pass: copy the payloads. The first pass saw every header of
     // the run and the header after it, so each payload lies in the input.
     uint32_t remaining = count;
-    uint8_t *dst = block.data.get();
     for (int64_t at = first; at < next && remaining > 0;) {
         const uint16_t length = walk.length(at);
         if (length <= 2) {
@@ -130,6 +129,17 @@ int32_t is_header_monotonicity(const ir_rjpeg_info &info) {
         return -6;
     }
     const uint8_t *c = info.curve.bytes();
+    // A branch-free pass first: nearly every file's curve passes, and only
+    // a failing one needs the walk below for the place of its first fault.
+    {
+        uint32_t falls = 0, rises = 0;
+        for (uint32_t i = 1; i < n; ++i) {
+            const int32_t before = le_i16(c + 2 * (i - 1)), here = le_i16(c + 2 * i);
+            falls += here < before;
+            rises += here > before;
+        }
+        if (falls == 0 && rises != 0) return 0;
+    }
     uint32_t rises = 0;
     for (uint32_t i = 1; i < n; ++i) {
         const int16_t before = le_i16(c + 2 * (i - 1));

@@ -5,14 +5,26 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 
 namespace radx {
 
-// A heap copy of one gathered payload.
+// A heap copy of one gathered payload. The storage is 16-bit words, so that
+// a frame of little-endian counts is read in place on a little-endian host
+// instead of being copied once more; the bytes are read through uint8_t.
 struct rjpeg_block {
-    std::unique_ptr<uint8_t[]> data;
+    std::unique_ptr<uint16_t[]> words;
     uint32_t size = 0;   // bytes
-    const uint8_t *bytes() const { return data.get(); }
+
+    const uint8_t *bytes() const { return reinterpret_cast<const uint8_t *>(words.get()); }
+    // Room for `n` bytes (the last word zeroed when n is odd), or nullptr
+    // when there is no memory; the old payload is gone either way.
+    uint8_t *allocate(uint32_t n) {
+        words.reset(new (std::nothrow) uint16_t[n / 2 + n % 2]);
+        size = words ? n : 0;
+        if (words && n % 2 != 0) words[n / 2] = 0;
+        return reinterpret_cast<uint8_t *>(words.get());
+    }
 };
 
 inline constexpr uint8_t class_d_id = 1;

@@ -1,7 +1,8 @@
 // The floor for any per-pixel conversion: one load from a 65536-entry
-// float table indexed by the pixel's 16-bit count and one float stored.
-// No conversion through a table can beat it, so the other benchmarks'
-// times are read against it ("fast / floor" in `make bench`).
+// float table indexed by the pixel's 16-bit count and one float stored,
+// one pixel at a time as plain code does it. The other benchmarks' times
+// are read against it ("fast / floor" in `make bench`); the plug-ins'
+// lookups go below it only by gathering eight entries at a time.
 //
 // The counts are the sample writer's scene at 40 counts a degree around
 // 8192, as a 14-bit sensor delivers them: the table entries a frame

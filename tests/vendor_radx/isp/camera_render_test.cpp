@@ -42,11 +42,10 @@ std::unique_ptr<table_camera> make_camera(const std::vector<uint16_t> &counts, u
     ir_rjpeg_info info;
     info.class_id = class_d_id;
     info.class_version = 1;
-    info.raw.size = static_cast<uint32_t>(counts.size() * 2);
-    info.raw.data.reset(new uint8_t[info.raw.size]);
+    uint8_t *raw = info.raw.allocate(static_cast<uint32_t>(counts.size() * 2));
     for (size_t i = 0; i < counts.size(); ++i) {
-        info.raw.data[2 * i] = static_cast<uint8_t>(counts[i] & 0xFF);
-        info.raw.data[2 * i + 1] = static_cast<uint8_t>(counts[i] >> 8);
+        raw[2 * i] = static_cast<uint8_t>(counts[i] & 0xFF);
+        raw[2 * i + 1] = static_cast<uint8_t>(counts[i] >> 8);
     }
     return std::make_unique<table_camera>(std::move(info), w, h);
 }

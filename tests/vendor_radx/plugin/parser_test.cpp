@@ -175,9 +175,7 @@ TEST(RjpegParser, CurveChecks) {
         SCOPED_TRACE(c.message);
         ir_rjpeg_info info;
         const bytes payload = samples::curve_payload(c.curve);
-        info.curve.size = static_cast<uint32_t>(payload.size());
-        info.curve.data.reset(new uint8_t[payload.size() + 1]);
-        std::copy(payload.begin(), payload.end(), info.curve.data.get());
+        std::copy(payload.begin(), payload.end(), info.curve.allocate(static_cast<uint32_t>(payload.size())));
         plugin_logger().set_threshold(log::E);
         radx::test::stdout_capture out;
         EXPECT_EQ(is_header_monotonicity(info), c.status);
