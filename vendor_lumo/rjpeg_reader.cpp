@@ -4,8 +4,11 @@
 // the file), so a hostile offset can never reach past the file.
 #include "rjpeg_reader.h"
 
+#include <bit>
 #include <cstring>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "byte_order.h"
 #include "lumo_log.h"
@@ -68,20 +71,53 @@ make_result check_make(const tiff_view &tiff) {
     return make_result::other;
 }
 
-RADX_STATUS_t route_block(uint16_t marker, std::vector<uint8_t> &block, rjpeg_blocks &out, bool &have_raw,
+// The payloads of one run of same-marker segments, left in the file until
+// the run is routed, so that the frame is copied once, into its place.
+struct segment_run {
+    std::vector<std::pair<const uint8_t *, size_t>> pieces;
+    size_t size = 0;
+
+    void add(const uint8_t *p, size_t n) {
+        pieces.emplace_back(p, n);
+        size += n;
+    }
+    void clear() {
+        pieces.clear();
+        size = 0;
+    }
+    void copy_to(uint8_t *out) const {
+        for (const auto &[p, n] : pieces) {
+            if (n != 0) std::memcpy(out, p, n);
+            out += n;
+        }
+    }
+    std::vector<uint8_t> bytes() const {
+        std::vector<uint8_t> v(size);
+        copy_to(v.data());
+        return v;
+    }
+};
+
+RADX_STATUS_t route_block(uint16_t marker, const segment_run &run, rjpeg_blocks &out, bool &have_raw,
                           bool &have_paramline) {
     switch (marker) {
     case 0xFFE3:
-        if (block.size() != raw_block_bytes) {
+        if (run.size != raw_block_bytes) {
             LUMO_LOG(log::E, "raw data length is error");
             return RADX_ERROR_RJPEG_PARSE;
         }
         out.raw.resize(frame_pixels);
-        for (int32_t i = 0; i < frame_pixels; ++i)
-            out.raw[i] = radx::bytes::le_i16(block.data() + 2 * i);
+        if constexpr (std::endian::native == std::endian::little) {
+            run.copy_to(reinterpret_cast<uint8_t *>(out.raw.data()));
+        } else {
+            const std::vector<uint8_t> block = run.bytes();
+            for (int32_t i = 0; i < frame_pixels; ++i)
+                out.raw[i] = radx::bytes::le_i16(block.data() + 2 * i);
+        }
         have_raw = true;
         return RADX_SUCCESS;
     case 0xFFE4: {
+        const std::vector<uint8_t> block = run.bytes();
         const size_t length = block.size() > app4_lead_in ? block.size() - app4_lead_in : 0;
         LUMO_LOG(log::I, "paramline data length:%d\n", static_cast<int>(length));
         if (length < 2 || block[app4_lead_in] != 0xAA || block[app4_lead_in + 1] != 0x55) {
@@ -98,7 +134,7 @@ RADX_STATUS_t route_block(uint16_t marker, std::vector<uint8_t> &block, rjpeg_bl
         return RADX_SUCCESS;
     }
     case 0xFFE5:
-        out.extra = std::move(block);
+        out.extra = run.bytes();
         return RADX_SUCCESS;
     default:
         return RADX_SUCCESS;
@@ -145,7 +181,7 @@ RADX_STATUS_t read_exif_data(const uint8_t *data, size_t size, rjpeg_blocks &out
     bool have_raw = false, have_paramline = false;
     size_t pos = app1_length + 4;
     uint16_t block_marker = 0;
-    std::vector<uint8_t> block;
+    segment_run block;
     while (size - pos >= 2) {
         const uint16_t marker = be_u16(data + pos);
         if (marker < 0xFFE0) break;
@@ -164,7 +200,7 @@ RADX_STATUS_t read_exif_data(const uint8_t *data, size_t size, rjpeg_blocks &out
             block.clear();
         }
         block_marker = marker;
-        block.insert(block.end(), data + pos + 4, data + pos + 2 + length);
+        block.add(data + pos + 4, length - 2);
         pos += 2 + length;
     }
     if (block_marker != 0) {
