@@ -2,6 +2,7 @@
 // sensor's 16-bit counts, kept as 14-bit) and the APP5 distance table, in
 // that order, each read only from the bytes the file really has; and the
 // slots that read back what was opened.
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -49,8 +50,8 @@ RADX_STATUS_t create_from_rjpeg(const uint8_t *data, int32_t size, void **out) {
         return RADX_ERROR_SOURCE_IMAGE;
     }
     try {
-        c->raw_frame.assign(static_cast<size_t>(pixels), 0);
-        c->work_frame.reserve(static_cast<size_t>(pixels));  // filled from the raw frame below
+        c->raw_frame.resize(static_cast<size_t>(pixels));  // written in full below, or create fails
+        c->work_frame.resize(static_cast<size_t>(pixels));  // a copy of the raw frame below
     } catch (const std::bad_alloc &) {
         VEXA_MSG("[%s][%d] malloc frame failed\n");
         return RADX_ERROR_NULL_POINTER;
@@ -67,7 +68,7 @@ RADX_STATUS_t create_from_rjpeg(const uint8_t *data, int32_t size, void **out) {
         VEXA_MSG("[%s][%d] err:%d\n", rc);
         return RADX_ERROR_INVALID_PARAM;
     }
-    c->work_frame.assign(c->raw_frame.begin(), c->raw_frame.end());
+    std::memcpy(c->work_frame.data(), c->raw_frame.data(), c->raw_frame.size() * sizeof(uint16_t));
 
     if ((rc = skip_unrelate_section(data, size, c, 0xE5, &at)) != 0) return rc;
     if ((rc = app5_data_extract(data + at, file_size - at, c, &used)) != 0) return rc;

@@ -75,7 +75,7 @@ int32_t reference_celsius(vexa_context &c, float *temp, const char *caller) {
 
 // The distinct counts of the raw frame in order of first appearance; false
 // when a count lies beyond 14 bits (the plain form then serves).
-bool list_counts(count_table &t, const std::vector<uint16_t> &raw) {
+bool list_counts(count_table &t, const frame_buffer &raw) {
     std::vector<uint8_t> seen(count_levels, 0);
     t.order.clear();
     for (const uint16_t v : raw) {

@@ -307,7 +307,7 @@ RADX_STATUS_t get_color_bar_adaptive_params(void *ctx, RADX_COLOR_BAR_t *color_b
     VEXA_MSG("[%s][%d] COLORBAR_ADAPTIVE_PARAM_LOW_RATE:%f\n", 0.002);
     // The n-th largest and n-th smallest value, duplicates counted: what
     // a heap of the n extreme values holds at its top after one pass.
-    std::vector<uint16_t> v = c->work_frame;
+    std::vector<uint16_t> v(c->work_frame.begin(), c->work_frame.end());
     std::nth_element(v.begin(), v.begin() + (n - 1), v.end(), std::greater<uint16_t>());
     const uint16_t high_count = v[static_cast<size_t>(n - 1)];
     std::nth_element(v.begin(), v.begin() + (n - 1), v.end());

@@ -9,6 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include <radx/radx.h>
@@ -90,9 +93,32 @@ struct count_table {
     std::vector<int16_t> tenths;         // the tenths output
 };
 
+// Storage whose elements are left unset when it grows: the reader writes a
+// frame in full, or create fails and the frame is never read, so zeroing it
+// first would be one more pass over every pixel for nothing.
+template <typename T>
+struct unset_allocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = unset_allocator<U>;
+    };
+    unset_allocator() = default;
+    template <typename U>
+    unset_allocator(const unset_allocator<U> &) noexcept {}
+    template <typename U>
+    void construct(U *p) noexcept {
+        ::new (static_cast<void *>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U *p, Args &&...args) {
+        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using frame_buffer = std::vector<uint16_t, unset_allocator<uint16_t>>;
+
 struct vexa_context {
-    std::vector<uint16_t> raw_frame;    // 1/16 K counts after the 16-to-14-bit shift
-    std::vector<uint16_t> work_frame;   // what rendering reads; rewritten by measure
+    frame_buffer raw_frame;    // 1/16 K counts after the 16-to-14-bit shift
+    frame_buffer work_frame;   // what rendering reads; rewritten by measure
     uint8_t rjpeg_header[header_size];
     RADX_MEASUREMENT_PARAMS_RANGE_t range;
     uint32_t dist_table_version;

@@ -56,15 +56,16 @@ vexa_file_options options(vexa_table table, uint16_t width = 640, uint16_t heigh
 // Every count 0..16383 at least once, shuffled so that the order in which
 // counts are first met differs from their order of value.
 void put_every_count(context &c, uint32_t seed) {
-    std::vector<uint16_t> &raw = c.state().raw_frame;
+    vexa::frame_buffer &raw = c.state().raw_frame;
     for (size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<uint16_t>(i % 16384);
     std::mt19937 rng(seed);
     std::shuffle(raw.begin(), raw.end(), rng);
 }
 
-template <typename T>
-bool same_bytes(const std::vector<T> &a, const std::vector<T> &b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+template <typename A, typename B>
+bool same_bytes(const A &a, const B &b) {
+    static_assert(sizeof(a[0]) == sizeof(b[0]));
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0;
 }
 
 // Both measuring slots on `fast` and their reference forms on `plain`
@@ -73,7 +74,7 @@ bool same_bytes(const std::vector<T> &a, const std::vector<T> &b) {
 void expect_same_measurement(context &fast, context &plain, const std::string &what) {
     SCOPED_TRACE(what);
     const int32_t n = fast.pixels();
-    const std::vector<uint16_t> work_before = fast.state().work_frame;
+    const vexa::frame_buffer work_before = fast.state().work_frame;
     std::vector<float> c_fast(n, -999.0f), c_plain(n, -999.0f);
     const int32_t rc_fast = vexa::measure_ex(fast.ctx, c_fast.data(), n * 4);
     const int32_t rc_plain = vexa::measure_ex_reference(plain.ctx, c_plain.data(), n * 4);
