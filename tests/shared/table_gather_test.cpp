@@ -50,11 +50,14 @@ std::vector<uint32_t> rgb_table() {
     return t;
 }
 
-// A buffer of `bytes` at offset `shift` inside guard bytes on both sides.
+// A buffer of `bytes` at byte offset `shift` inside guard bytes on both
+// sides. Storage from operator new is aligned for every element type, so a
+// shift of whole elements keeps the buffer aligned for its type while moving
+// it against the 32-byte vectors.
 struct guarded {
     std::vector<uint8_t> storage;
     size_t shift;
-    guarded(size_t bytes, size_t shift_) : storage(bytes + 2 * guard_bytes + 8, guard), shift(shift_) {}
+    guarded(size_t bytes, size_t shift_) : storage(bytes + 2 * guard_bytes + 32, guard), shift(shift_) {}
     uint8_t *data() { return storage.data() + guard_bytes + shift; }
     bool guards_intact(size_t bytes) const {
         for (size_t i = 0; i < storage.size(); ++i) {
@@ -77,11 +80,11 @@ TEST_P(WidePath, FloatsAreCopiedBitForBitAtEveryLengthAndAlignment) {
     const std::vector<float> table = float_table();
     std::mt19937 rng(1);
     for (const size_t n : lengths) {
-        for (size_t shift = 0; shift < 4; ++shift) {
+        for (size_t shift = 0; shift < 8; ++shift) {  // in elements
             std::vector<uint16_t> index(n + shift);
             for (auto &v : index) v = static_cast<uint16_t>(rng());
             const uint16_t *idx = index.data() + shift;
-            guarded out(4 * n, shift);
+            guarded out(4 * n, 4 * shift);
             tg::gather(table.data(), idx, reinterpret_cast<float *>(out.data()), n);
             for (size_t i = 0; i < n; ++i)
                 ASSERT_EQ(0, std::memcmp(out.data() + 4 * i, &table[idx[i]], 4)) << "n " << n << " at " << i;
@@ -131,12 +134,12 @@ TEST_P(WidePath, ShortsFromTablesOfEveryParityAndSize) {
     for (const size_t size : {size_t{1}, size_t{2}, size_t{3}, size_t{16383}, size_t{16384}, size_t{65536}}) {
         const std::vector<int16_t> table = short_table(size);
         for (const size_t n : lengths) {
-            for (size_t shift = 0; shift < 2; ++shift) {
+            for (size_t shift = 0; shift < 3; ++shift) {  // in elements
                 std::vector<uint16_t> index(n + shift);
                 for (auto &v : index) v = static_cast<uint16_t>(rng() % size);
                 if (n > 0) index[shift] = static_cast<uint16_t>(size - 1);  // the last entry, odd or even
                 const uint16_t *idx = index.data() + shift;
-                guarded out(2 * n, shift);
+                guarded out(2 * n, 2 * shift);
                 tg::gather(table.data(), size, idx, reinterpret_cast<int16_t *>(out.data()), n);
                 for (size_t i = 0; i < n; ++i)
                     ASSERT_EQ(0, std::memcmp(out.data() + 2 * i, &table[idx[i]], 2))
@@ -153,13 +156,13 @@ TEST_P(WidePath, SignedLookupsWriteExactlyTheirOutputs) {
     const std::vector<uint32_t> words = rgb_table();
     std::mt19937 rng(5);
     for (const size_t n : lengths) {
-        for (size_t shift = 0; shift < 3; ++shift) {
+        for (size_t shift = 0; shift < 3; ++shift) {  // in elements
             std::vector<int16_t> count(n + shift);
             for (auto &v : count) v = static_cast<int16_t>(rng());
             const int16_t *c = count.data() + shift;
             auto slot = [&](size_t i) { return static_cast<size_t>(int32_t{c[i]} + 32768); };
 
-            guarded f(4 * n, shift), s(2 * n, shift), rgb(3 * n, shift);
+            guarded f(4 * n, 4 * shift), s(2 * n, 2 * shift), rgb(3 * n, shift);
             tg::gather_signed(floats.data(), c, reinterpret_cast<float *>(f.data()), n);
             tg::gather_signed(shorts.data(), c, reinterpret_cast<int16_t *>(s.data()), n);
             tg::gather_rgb_signed(words.data(), c, rgb.data(), n);
