@@ -16,6 +16,7 @@
 #include "frame_tables.h"
 #include "gray_temperature.h"
 #include "lumo_fixture.h"
+#include "lumo_test_support.h"
 #include "platform.h"
 #include <radx/radx.h>
 #include "render.h"
@@ -28,6 +29,7 @@ namespace {
 using lumo::lumo_measure_param;
 using lumo::render_settings;
 using lumo_test::bytes;
+using lumo_test::paramline_of;
 
 constexpr int32_t pixels = lumo::frame_pixels;
 
@@ -52,14 +54,6 @@ std::vector<int16_t> every_count_frame() {
     f.resize(pixels);
     for (int32_t i = 65536; i < pixels; ++i) f[i] = static_cast<int16_t>(2000 + (i * 7) % 9000);
     return f;
-}
-
-bytes paramline_of(uint8_t set, int16_t flag, int16_t offset = 0) {
-    radx::samples::lumo_sample_options o;
-    o.curve_set = set;
-    o.range_flag = flag;
-    o.temperature_offset = offset;
-    return radx::samples::lumo_paramline(o);
 }
 
 lumo_measure_param state(uint16_t e, uint16_t h, uint16_t d, int16_t r, int16_t ambient = 230, uint16_t scale = 100,
@@ -369,11 +363,7 @@ namespace {
 class LumoFastSlots : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const platform::load_result lib = platform::load_library(LUMO_PLUGIN_PATH);
-        ASSERT_NE(lib.module, nullptr) << lib.text;
-        auto get = reinterpret_cast<RADX_VENDOR_GET_API_FN>(platform::symbol(lib.module, "radx_vendor_get_api"));
-        ASSERT_NE(get, nullptr);
-        ASSERT_EQ(get(&api_), 0);
+        ASSERT_TRUE(lumo_test::bind_plugin(api_));
     }
     void TearDown() override {
         if (ctx_ != nullptr) api_.destroy(ctx_);

@@ -13,6 +13,7 @@
 
 #include "gray_temperature.h"
 #include "lumo_tables.h"
+#include "lumo_test_support.h"
 #include <radx/radx.h>
 #include "reference_lumo.h"
 #include "render.h"
@@ -20,6 +21,7 @@
 #include "samples.h"
 
 using lumo_ref::measure_state;
+using lumo_test::paramline_of;
 using radx::samples::bytes;
 
 namespace {
@@ -50,14 +52,6 @@ lumo::lumo_measure_param to_plugin(const measure_state &m) {
     p.scale = m.scale;
     p.offset = m.offset;
     return p;
-}
-
-bytes paramline_of(uint8_t set, int16_t flag, int16_t offset = 0) {
-    radx::samples::lumo_sample_options o;
-    o.curve_set = set;
-    o.range_flag = flag;
-    o.temperature_offset = offset;
-    return radx::samples::lumo_paramline(o);
 }
 
 // Measurement states around the ones a user sets: emissivity 1.0, 0.95,

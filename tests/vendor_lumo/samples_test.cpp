@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "lumo_log.h"
+#include "lumo_test_support.h"
 #include "platform.h"
 #include <radx/radx.h>
 #include "sample_lumo.h"
@@ -18,11 +19,7 @@ namespace {
 
 RADX_VENDOR_API_t bind() {
     RADX_VENDOR_API_t api{};
-    const platform::load_result lib = platform::load_library(LUMO_PLUGIN_PATH);
-    EXPECT_NE(lib.module, nullptr) << lib.text;
-    auto get = reinterpret_cast<RADX_VENDOR_GET_API_FN>(platform::symbol(lib.module, "radx_vendor_get_api"));
-    EXPECT_NE(get, nullptr);
-    if (get != nullptr) get(&api);
+    EXPECT_TRUE(lumo_test::bind_plugin(api));
     return api;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lumo_fixture.h"
+#include "lumo_test_support.h"
 #include "lumo_tables.h"
 #include "platform.h"
 #include <radx/radx.h>
@@ -27,11 +28,7 @@ constexpr float inf_f = std::numeric_limits<float>::infinity();
 class LumoSlots : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const platform::load_result lib = platform::load_library(LUMO_PLUGIN_PATH);
-        ASSERT_NE(lib.module, nullptr) << lib.text;
-        auto get = reinterpret_cast<RADX_VENDOR_GET_API_FN>(platform::symbol(lib.module, "radx_vendor_get_api"));
-        ASSERT_NE(get, nullptr);
-        ASSERT_EQ(get(&api_), 0);
+        ASSERT_TRUE(lumo_test::bind_plugin(api_));
     }
 
     void SetUp() override { api_.set_verbose_level(RADX_VERBOSE_LEVEL_DEBUG); }
